@@ -1,0 +1,51 @@
+#pragma once
+// The console writer every unit uses for its lines, and the two ways a run is cut short.
+//
+// A console line is one blank, the text and CR LF. A number follows its text after one blank,
+// right-justified in 11 columns; a text after a number is preceded by one blank:
+//   ligne("fin de fichier")                          -> " fin de fichier\r\n"
+//   ligne("nombre de noeuds :", 3)                   -> " nombre de noeuds :           3\r\n"
+//   ligne("lecture noeud ", 2, " : erreur lecture")  -> " lecture noeud            2  : erreur lecture\r\n"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace wyrzab {
+
+// The program's own stop on bad input: its one console line is already written; exit status 1.
+struct ArretProgramme {};
+
+// A console or file failure: exit status 2, the reason goes to standard error after "wyrzab: ".
+struct EchecSysteme {
+  std::string raison;
+};
+
+class Console {
+ public:
+  explicit Console(std::ostream& sortie) : sortie_(sortie) {}
+
+  void ligne(std::string_view texte);
+  void ligne(std::string_view texte, std::int64_t nombre);
+  void ligne(std::string_view texte, std::int64_t nombre, std::string_view suite);
+
+  // Writes the line, then stops the run.
+  [[noreturn]] void arreter(std::string_view texte);
+  [[noreturn]] void arreter(std::string_view texte, std::int64_t nombre);
+  [[noreturn]] void arreter(std::string_view texte, std::int64_t nombre, std::string_view suite);
+
+  // Prompts must be on the screen before the program waits for an answer.
+  void vider();
+
+ private:
+  void ecrire(const std::string& ligne);
+  std::ostream& sortie_;
+};
+
+// " texte" + " " + number right-justified in 11 columns (wider when it needs).
+std::string ligne_console(std::string_view texte);
+std::string ligne_console(std::string_view texte, std::int64_t nombre);
+std::string ligne_console(std::string_view texte, std::int64_t nombre, std::string_view suite);
+
+}  // namespace wyrzab

@@ -1,0 +1,323 @@
+#include "ecrire_donnees_zab.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "champs_zab.h"
+#include "console.h"
+#include "modele.h"
+#include "regroupements.h"
+#include "uti_divers.h"
+
+namespace wyrzab {
+
+namespace {
+
+std::size_t taille(int compte) {
+  return static_cast<std::size_t>(std::max(compte, 0));
+}
+
+// The model's tables cut to their counts: a section met twice may leave longer tables behind.
+template <typename T>
+std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
+  return std::span<const T>(tableau).first(taille(compte));
+}
+
+// The stress states of each section type, in point order.
+class EtatsParType {
+ public:
+  EtatsParType(std::vector<EtatContrainte> etats, std::size_t nombre_types)
+      : debuts_(nombre_types + 1, 0), etats_(std::move(etats)) {
+    for (const auto& etat : etats_) ++debuts_[static_cast<std::size_t>(etat.type)];
+    std::partial_sum(debuts_.begin(), debuts_.end(), debuts_.begin());
+    std::stable_sort(
+        etats_.begin(), etats_.end(),
+        [](const EtatContrainte& a, const EtatContrainte& b) { return a.type < b.type; });
+  }
+
+  [[nodiscard]] std::span<const EtatContrainte> du_type(std::int32_t type) const {
+    const auto t = static_cast<std::size_t>(type);
+    return std::span<const EtatContrainte>(etats_).subspan(debuts_[t - 1],
+                                                           debuts_[t] - debuts_[t - 1]);
+  }
+  [[nodiscard]] std::size_t nombre() const { return etats_.size(); }
+
+ private:
+  std::vector<std::size_t> debuts_;  // index t-1: where the states of type t start
+  std::vector<EtatContrainte> etats_;
+};
+
+struct Numerotations {
+  Regroupement appuis;
+  Regroupement sections;
+  Regroupement materiaux;
+  EtatsParType etats;
+  std::size_t excentrements_origine = 0;
+  std::size_t excentrements_extremite = 0;
+};
+
+bool excentre(std::span<const double, 3> excentrement) {
+  return uti_norme_euclidienne_d(excentrement) != 0.0;
+}
+
+std::span<const double, 3> origine(const std::array<double, 6>& exce) {
+  return std::span<const double, 6>(exce).first<3>();
+}
+std::span<const double, 3> extremite(const std::array<double, 6>& exce) {
+  return std::span<const double, 6>(exce).last<3>();
+}
+
+Numerotations numeroter(const Modele& modele) {
+  Regroupement sections = regrouper(premiers(modele.carac, modele.nele));
+  auto etats = chercher_etats_contrainte(premiers(modele.nuelc, modele.nele), sections,
+                                         premiers(modele.points, modele.ncog), modele.nele);
+  const std::size_t nombre_types = sections.representants.size();
+  Numerotations numeros{regrouper(premiers(modele.carap, modele.napp)), std::move(sections),
+                        regrouper(premiers(modele.caram, modele.nele)),
+                        EtatsParType(std::move(etats), nombre_types)};
+  for (const auto& exce : premiers(modele.exce, modele.nele)) {
+    numeros.excentrements_origine += excentre(origine(exce)) ? 1 : 0;
+    numeros.excentrements_extremite += excentre(extremite(exce)) ? 1 : 0;
+  }
+  return numeros;
+}
+
+// Every record has a fixed length, so the file's size is known before it is written (an elastic
+// support type, the longer kind, is counted for every support type).
+std::size_t taille_du_fichier(const Modele& modele, const Numerotations& numeros) {
+  return 44 + 88 + 55 * taille(modele.nnoe) + 505 * numeros.appuis.representants.size() +
+         330 * numeros.sections.representants.size() + 305 * numeros.etats.nombre() +
+         243 * numeros.materiaux.representants.size() + 124 + 76 * taille(modele.nele) + 224 +
+         64 * (numeros.excentrements_origine + numeros.excentrements_extremite) + 66 +
+         36 * taille(modele.napp);
+}
+
+// Three values in E15.8, each after two blanks, then the end of the record.
+void trois_valeurs(SortieZab& sortie, std::span<const double, 3> valeurs) {
+  for (const double valeur : valeurs) sortie.blancs(2).e(valeur, 15, 8);
+  sortie.fin();
+}
+
+void ecrire_entete(SortieZab& sortie) {
+  sortie.texte("MODELE").fin();
+  sortie.texte("TITRE ' ZAB - MODELE ............'").fin();
+}
+
+void ecrire_noeuds(SortieZab& sortie, const Modele& modele) {
+  sortie.fin().texte(" NOEUDS REPERE GLOBAL  ").i(modele.nnoe, 10).fin();
+  sortie.texte("$    noeud         x              y             z").fin();
+  for (std::size_t i = 0; i < taille(modele.nnoe); ++i) {
+    sortie.blancs(1).i(modele.nuno[i], 10);
+    for (const double c : modele.coor[i]) sortie.blancs(2).f(c, 12, 5);
+    sortie.fin();
+  }
+}
+
+// A blocking flag truncated toward zero; beyond the field's digits it only has to stay beyond.
+std::int64_t tronquer(double valeur) {
+  constexpr double limite = 1e9;
+  const double tronquee = std::trunc(valeur);
+  if (!(std::abs(tronquee) < limite)) return tronquee < 0 ? -1 : 10;
+  return static_cast<std::int64_t>(tronquee);
+}
+
+void ecrire_appui_parfait(SortieZab& sortie, std::int32_t type,
+                          const std::array<double, 21>& carap) {
+  sortie.fin().texte("APPUI PARFAIT APP").i(type, 5, 5).fin();
+  for (std::size_t c = 0; c < 6; ++c) sortie.blancs(2).i(tronquer(carap[c]), 1);
+  sortie.fin();
+}
+
+// The upper triangle row by row in 13-column cells: row r starts under its diagonal column.
+void ecrire_appui_rigidite(SortieZab& sortie, std::int32_t type,
+                           const std::array<double, 21>& carap) {
+  sortie.texte("APPUI RIGIDITE APP").i(type, 5, 5).fin();
+  std::size_t terme = 0;
+  for (int ligne = 0; ligne < 6; ++ligne) {
+    sortie.blancs(13 * ligne);
+    for (int colonne = ligne; colonne < 6; ++colonne) sortie.blancs(1).e(carap[terme++], 12, 5);
+    sortie.fin();
+  }
+}
+
+void ecrire_types_appuis(SortieZab& sortie, const Modele& modele, const Regroupement& appuis) {
+  std::int32_t type = 0;
+  for (const std::int32_t representant : appuis.representants) {
+    const auto k = static_cast<std::size_t>(representant - 1);
+    ++type;
+    if (modele.parfait[k] != 0) {
+      ecrire_appui_parfait(sortie, type, modele.carap[k]);
+    } else {
+      ecrire_appui_rigidite(sortie, type, modele.carap[k]);
+    }
+  }
+}
+
+void ecrire_etat_contrainte(SortieZab& sortie, const std::array<double, 6>& caracg) {
+  const std::span<const double, 6> valeurs(caracg);
+  sortie.texte("$        tfx              tfy               tfz ").fin();
+  trois_valeurs(sortie, valeurs.first<3>());
+  sortie.texte("$        tmx              tmy               tmz ").fin();
+  trois_valeurs(sortie, valeurs.last<3>());
+  sortie.texte("$        sfx              smy               smz ").fin();
+  sortie.texte("         0                0                  0 ").fin();
+}
+
+void ecrire_type_section(SortieZab& sortie, const Modele& modele, std::int32_t type,
+                         std::size_t representant, std::span<const EtatContrainte> etats) {
+  constexpr std::array<double, 3> ssup{0.0, 0.0, 0.0};
+  const std::span<const double, 6> carac(modele.carac[representant]);
+  sortie.fin().texte("SECTION TYPE SEC").i(type, 5, 5).texte(" 0 ");
+  sortie.i(static_cast<std::int64_t>(etats.size()), 2).fin();
+  sortie.texte("$        ax              ay               az ").fin();
+  trois_valeurs(sortie, carac.first<3>());
+  sortie.texte("$        ix              iy               iz ").fin();
+  trois_valeurs(sortie, carac.last<3>());
+  sortie.texte("$        ey              ez               em ").fin();
+  trois_valeurs(sortie, ssup);
+  for (const auto& etat : etats) {
+    const auto& point = modele.points[static_cast<std::size_t>(etat.point - 1)];
+    ecrire_etat_contrainte(sortie, point.ligne(etat.ligne).caracg);
+  }
+}
+
+void ecrire_types_sections(SortieZab& sortie, const Modele& modele, const Numerotations& numeros) {
+  std::int32_t type = 0;
+  for (const std::int32_t representant : numeros.sections.representants) {
+    ++type;
+    ecrire_type_section(sortie, modele, type, static_cast<std::size_t>(representant - 1),
+                        numeros.etats.du_type(type));
+  }
+}
+
+void ecrire_materiaux(SortieZab& sortie, const Modele& modele, const Regroupement& materiaux) {
+  std::int32_t materiau = 0;
+  for (const std::int32_t representant : materiaux.representants) {
+    const auto& caram = modele.caram[static_cast<std::size_t>(representant - 1)];
+    ++materiau;
+    sortie.fin().texte("MATERIAU MAT").i(materiau, 5, 5).texte(" 3").fin();
+    sortie.texte("$ fluage  module  retrait       er          mu    poids       dila     ... psup")
+        .fin();
+    sortie.texte("     0       0       0 ").e(caram[0], 15, 8).f(caram[1], 8, 3);
+    sortie.f(caram[2], 10, 5).e(caram[3], 15, 8).fin();
+    sortie.blancs(40).f(1.0, 8, 3).f(1.0, 8, 3).f(1.0, 8, 3).fin();
+  }
+}
+
+// The number of the record at a 1-based slot; a slot of 0 (no record, which the reference check
+// rules out) gives 0.
+std::int32_t numero_du_rang(const Regroupement& regroupement, std::int32_t rang) {
+  return rang == 0 ? 0 : regroupement.types[static_cast<std::size_t>(rang - 1)];
+}
+
+void ecrire_elements(SortieZab& sortie, const Modele& modele, const Numerotations& numeros) {
+  const IndexRangs rangs_sections(premiers(modele.nuelc, modele.nele));
+  const IndexRangs rangs_materiaux(premiers(modele.nuelm, modele.nele));
+  sortie.fin().texte("ELEMENTS COURANTS INDIVIDUALISES ").i(modele.nele, 10).fin();
+  sortie.texte("$   numero      noeud deb    noeud fin         Beta      materiau   section").fin();
+  for (std::size_t i = 0; i < taille(modele.nele); ++i) {
+    const std::int32_t element = modele.nuel[i];
+    const std::int32_t irs = rangs_sections.rang(element);
+    const std::int32_t irm = rangs_materiaux.rang(element);
+    sortie.blancs(1).i(element, 10).blancs(1).i(modele.nume[i][0], 10);
+    sortie.blancs(1).i(modele.nume[i][1], 10).blancs(8).e(modele.beta[i], 15, 8);
+    sortie.blancs(1).texte("MAT").i(numero_du_rang(numeros.materiaux, irm), 5, 5);
+    sortie.blancs(1).texte("SEC").i(numero_du_rang(numeros.sections, irs), 5, 5).fin();
+  }
+}
+
+struct BlocExcentrements {
+  std::string_view titre;
+  std::string_view colonnes;
+  std::span<const double, 3> (*valeurs)(const std::array<double, 6>&);
+};
+
+constexpr BlocExcentrements bloc_origine{"EXCENTREMENTS ORIGINE VARIABLES GLOBAL",
+                                         "$    element          x                y               z",
+                                         origine};
+constexpr BlocExcentrements bloc_extremite{
+    "EXCENTREMENTS EXTREMITE VARIABLES GLOBAL",
+    "$        element      x                y               z", extremite};
+
+void ecrire_excentrements(SortieZab& sortie, const Modele& modele, const BlocExcentrements& bloc,
+                          std::size_t nombre) {
+  if (nombre == 0) return;
+  sortie.fin().texte(bloc.titre).i(static_cast<std::int64_t>(nombre), 10).fin();
+  sortie.texte(bloc.colonnes).fin();
+  for (std::size_t i = 0; i < taille(modele.nele); ++i) {
+    const auto valeurs = bloc.valeurs(modele.exce[i]);
+    if (!excentre(valeurs)) continue;
+    sortie.blancs(1).i(modele.nuel[i], 10);
+    trois_valeurs(sortie, valeurs);
+  }
+}
+
+void ecrire_fin(SortieZab& sortie, const Modele& modele, const Regroupement& appuis) {
+  sortie.texte("FIN").fin().texte("PHASES").fin();
+  sortie.fin().texte("PLACER APPUIS ").i(modele.napp, 10).fin();
+  for (std::size_t i = 0; i < taille(modele.napp); ++i) {
+    sortie.blancs(2).texte("APP").i(appuis.types[i], 5, 5);
+    sortie.blancs(2).i(modele.nunoap[i], 10).texte(" 0 0 0 0 0 0").fin();
+  }
+  sortie.fin().texte("ACTI ELEM POIDS ").fin();
+  sortie.texte("FIN").fin();
+}
+
+}  // namespace
+
+void verifier_references(const Modele& modele, Console& console) {
+  const IndexRangs rangs_sections(premiers(modele.nuelc, modele.nele));
+  const IndexRangs rangs_materiaux(premiers(modele.nuelm, modele.nele));
+  for (const std::int32_t element : premiers(modele.nuel, modele.nele)) {
+    if (rangs_sections.rang(element) == 0) {
+      console.arreter("pas de section pour l element", element);
+    }
+    if (rangs_materiaux.rang(element) == 0) {
+      console.arreter("pas de materiau pour l element", element);
+    }
+  }
+}
+
+std::string ecrire_donnees_zab(const Modele& modele) {
+  const Numerotations numeros = numeroter(modele);
+  SortieZab sortie;
+  sortie.reserver(taille_du_fichier(modele, numeros));
+  ecrire_entete(sortie);
+  ecrire_noeuds(sortie, modele);
+  ecrire_types_appuis(sortie, modele, numeros.appuis);
+  ecrire_types_sections(sortie, modele, numeros);
+  ecrire_materiaux(sortie, modele, numeros.materiaux);
+  ecrire_elements(sortie, modele, numeros);
+  ecrire_excentrements(sortie, modele, bloc_origine, numeros.excentrements_origine);
+  ecrire_excentrements(sortie, modele, bloc_extremite, numeros.excentrements_extremite);
+  ecrire_fin(sortie, modele, numeros.appuis);
+  return sortie.liberer();
+}
+
+bool signaler_hors_format(std::string_view sortie, Console& console) {
+  bool signale = false;
+  std::int64_t numero = 1;  // of the record that starts at `debut`, or holds it
+  std::size_t debut = 0;
+  for (auto etoile = sortie.find('*'); etoile != std::string_view::npos;
+       etoile = sortie.find('*', debut)) {
+    numero += std::count(sortie.begin() + static_cast<std::ptrdiff_t>(debut),
+                         sortie.begin() + static_cast<std::ptrdiff_t>(etoile), '\n');
+    console.ligne("valeur hors format a la ligne", numero);
+    signale = true;
+    const auto fin_de_record = sortie.find('\n', etoile);
+    if (fin_de_record == std::string_view::npos) break;
+    debut = fin_de_record + 1;
+    ++numero;
+  }
+  return signale;
+}
+
+}  // namespace wyrzab

@@ -1,0 +1,24 @@
+#pragma once
+// The writer of the zab file: header, nodes, support types, section types with their stress
+// states, materials, elements, eccentricities and the closing blocks.
+
+#include <string>
+#include <string_view>
+
+namespace wyrzab {
+
+class Console;
+struct Modele;
+
+// Every element must have a section record and a material record: the first that has none stops
+// the run ("pas de section pour l element" / "pas de materiau pour l element" and its number).
+void verifier_references(const Modele& modele, Console& console);
+
+// The whole output file, CR LF records.
+[[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
+
+// One console line "valeur hors format a la ligne" with the record number for every record that
+// holds asterisks, in file order. Returns true when there was one.
+bool signaler_hors_format(std::string_view sortie, Console& console);
+
+}  // namespace wyrzab

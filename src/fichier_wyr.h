@@ -1,0 +1,71 @@
+#pragma once
+// The wyr input file read as 133-character records, and `lire_ligne`, the record readers' read.
+//
+// A record is a line of at most 133 characters, completed with blanks. A line ends at LF, CR LF
+// or a lone CR; a longer line gives its first 133 characters and the rest is skipped up to and
+// including the next LF (a lone CR there does not end it). The first read past the end reports
+// the end of the file, every later read a read error.
+
+#include <array>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace wyrzab {
+
+class Console;
+
+inline constexpr int longueur_enregistrement = 133;
+
+struct Enregistrement {
+  std::array<char, longueur_enregistrement> ligne{};
+  int utile = 0;  // characters taken from the file; the rest is blank padding
+
+  [[nodiscard]] std::string_view texte() const { return {ligne.data(), ligne.size()}; }
+  // The record without its padding: every search and every zone lies in it.
+  [[nodiscard]] std::string_view texte_utile() const {
+    return {ligne.data(), static_cast<std::size_t>(utile)};
+  }
+};
+
+enum class Lecture { enregistrement, fin_de_fichier, erreur };
+
+// Where the bytes come from: the whole file in memory, or an open file read in blocks.
+class SourceOctets {
+ public:
+  virtual ~SourceOctets() = default;
+  // Up to `taille` bytes into `tampon`; 0 at the end of the file, -1 on a read failure.
+  virtual long lire(char* tampon, std::size_t taille) = 0;
+};
+
+class FichierWyr {
+ public:
+  explicit FichierWyr(std::string_view contenu);
+  explicit FichierWyr(std::unique_ptr<SourceOctets> source);
+
+  Lecture lire(Enregistrement& enregistrement);
+
+  // The next read gives the last record read again (the stress reader gives back a header).
+  void reculer();
+
+ private:
+  void garantir(std::size_t n);
+  [[nodiscard]] std::size_t disponible() const;
+  void passer_fin_de_ligne();
+  void passer_reste();
+
+  std::unique_ptr<SourceOctets> source_;
+  std::vector<char> tampon_;
+  std::string_view donnees_;
+  std::size_t position_ = 0;
+  bool fin_source_ = false;
+  bool echec_source_ = false;
+  bool fin_signalee_ = false;
+  bool recule_ = false;
+  Enregistrement dernier_;
+};
+
+// Reads the next record; on failure writes "erreur i/o" or "fin de fichier" and returns false.
+bool lire_ligne(FichierWyr& fichier, Console& console, Enregistrement& enregistrement);
+
+}  // namespace wyrzab

@@ -1,0 +1,323 @@
+#include "lire_lignes.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "console.h"
+#include "modele.h"
+
+namespace wyrzab {
+
+namespace {
+
+constexpr std::string_view erreur_lecture = " : erreur lecture";
+constexpr std::string_view valeur_illisible = " : valeur illisible";
+constexpr std::string_view groupe_incomplet = " : groupe incomplet";
+
+using enum Terme;
+
+// The type of each zone of a record form.
+constexpr std::array forme_noeud{entier, reel, reel, reel};
+constexpr std::array forme_appui_parfait{entier, entier};
+constexpr std::array forme_appui_elastique{entier, entier, reel, reel, reel, reel, reel, reel};
+constexpr std::array forme_geometrie{entier, entier, entier, reel, reel, reel,
+                                     reel,   reel,   reel,   reel, reel};
+constexpr std::array forme_constante{entier, reel, reel, reel, reel, reel, reel};     // one record
+constexpr std::array forme_origine{entier, nom, reel, reel, reel, reel, reel, reel};  // of a group
+constexpr std::array forme_materiau{entier, reel, reel, reel, reel};
+constexpr std::array forme_materiau_long{entier, entier, reel, reel, reel, reel};
+
+// Degrees of freedom, in the order of the blocking flags.
+constexpr std::array<std::string_view, 6> degres{"Dx", "Dy", "Dz", "Rx", "Ry", "Rz"};
+constexpr std::array<std::string_view, 2> rotations_effacees{"Ry", "Rz"};
+constexpr std::array<std::string_view, 3> mots_de_position{"Or", "Mi", "Ex"};
+
+bool contient(std::string_view texte, std::string_view mot) {
+  return texte.find(mot) != std::string_view::npos;
+}
+
+// The record with every occurrence of `mots` blanked from character `premier` of the word on.
+// Only a record that holds one of the words is copied.
+std::string_view effacer_mots(std::string_view texte, std::span<const std::string_view> mots,
+                              std::size_t premier, std::span<char> copie) {
+  bool copie_faite = false;
+  for (const auto mot : mots) {
+    for (auto pos = texte.find(mot); pos != std::string_view::npos;
+         pos = texte.find(mot, pos + 1)) {
+      if (!copie_faite) {
+        std::copy(texte.begin(), texte.end(), copie.begin());
+        copie_faite = true;
+      }
+      std::fill_n(copie.begin() + static_cast<std::ptrdiff_t>(pos + premier), mot.size() - premier,
+                  ' ');
+    }
+  }
+  return copie_faite ? std::string_view(copie.data(), texte.size()) : texte;
+}
+
+std::array<double, 6> moyenne(const std::array<double, 6>& a, const std::array<double, 6>& b) {
+  std::array<double, 6> m{};
+  for (std::size_t k = 0; k < m.size(); ++k) m[k] = (a[k] + b[k]) / 2.0;
+  return m;
+}
+
+}  // namespace
+
+struct LecteurWyr::Emplacement {
+  Console& console;
+  std::string_view lecture;  // "lecture noeud ", ...
+  int slot;
+  bool signale_la_fin = true;  // the stress reader leaves the end of the file to lire_ligne
+
+  [[noreturn]] void arreter(std::string_view raison) const {
+    console.arreter(lecture, slot, raison);
+  }
+};
+
+// A record cut into zones. The view lasts until the reader cuts another record.
+class LecteurWyr::Zones {
+ public:
+  Zones(std::string_view texte, TableZones& table) : texte_(texte), table_(&table) {
+    lxs_comptage_zones(texte, table);
+  }
+
+  [[nodiscard]] int nombre() const { return table_->nzones; }
+  [[nodiscard]] std::string_view zone(int k) const { return table_->zone(texte_, k); }
+
+  // Zones 1 to forme.size() have the types of `forme`; further zones are not looked at.
+  [[nodiscard]] bool a_la_forme(std::span<const Terme> forme) const {
+    for (std::size_t k = 0; k < forme.size(); ++k) {
+      if (lxs_quel_terme(zone(static_cast<int>(k))) != forme[k]) return false;
+    }
+    return true;
+  }
+
+  // A record that goes on with a varying group: a position word and six values.
+  [[nodiscard]] bool suit_un_groupe() const {
+    return nombre() == 7 && lxs_quel_terme(zone(0)) == Terme::nom;
+  }
+
+  // A value that is stored must decode: a wrong one is never replaced by a guess.
+  [[nodiscard]] std::int32_t entier(int k, const Emplacement& ou) const {
+    std::int32_t valeur = 0;
+    if (!lxs_decodage_entier(zone(k), valeur)) ou.arreter(valeur_illisible);
+    return valeur;
+  }
+  [[nodiscard]] double reel(int k, const Emplacement& ou) const {
+    double valeur = 0.0;
+    if (!lxs_decodage_reel_d(zone(k), valeur)) ou.arreter(valeur_illisible);
+    return valeur;
+  }
+  [[nodiscard]] Six six_reels(int premier, const Emplacement& ou) const {
+    Six valeurs{};
+    for (int k = 0; k < 6; ++k) valeurs[static_cast<std::size_t>(k)] = reel(premier + k, ou);
+    return valeurs;
+  }
+
+ private:
+  std::string_view texte_;
+  const TableZones* table_;
+};
+
+bool LecteurWyr::lire(const Emplacement& ou) {
+  if (lire_ligne(fichier_, console_, ligne_)) return true;
+  if (ou.signale_la_fin) console_.ligne(ou.lecture, ou.slot, erreur_lecture);
+  return false;
+}
+
+std::string_view LecteurWyr::sans_rotations() {
+  return effacer_mots(ligne_.texte_utile(), rotations_effacees, 0, copie_);
+}
+
+// "Or", "Mi" and "Ex" lose their second letter, so that a position word glued to a value still
+// stands as a zone of its own.
+std::string_view LecteurWyr::sans_mots_de_position() {
+  return effacer_mots(ligne_.texte_utile(), mots_de_position, 1, copie_);
+}
+
+void LecteurWyr::lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<double, 3>& coor) {
+  nuno = 0;
+  coor = {};
+  const Emplacement ou{console_, "lecture noeud ", inoe};
+  while (lire(ou)) {
+    const Zones zones(ligne_.texte_utile(), zones_);
+    if (zones.nombre() != 4 || !zones.a_la_forme(forme_noeud)) continue;
+    nuno = zones.entier(0, ou);
+    for (int k = 0; k < 3; ++k) coor[static_cast<std::size_t>(k)] = zones.reel(k + 1, ou);
+    return;
+  }
+}
+
+void LecteurWyr::lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nunoap,
+                                  std::array<double, 21>& carap, std::int32_t& parfait) {
+  nuap = 0;
+  nunoap = 0;
+  carap = {};
+  parfait = 0;
+  const Emplacement ou{console_, "lecture appui ", iapp};
+  while (lire(ou)) {
+    const auto texte = ligne_.texte_utile();
+    const Zones zones(texte, zones_);
+    const bool bloque = std::any_of(degres.begin(), degres.end(),
+                                    [texte](std::string_view mot) { return contient(texte, mot); });
+    if (bloque) {
+      // A heading that names the degrees of freedom is not a support: two numbers lead the record.
+      if (zones.nombre() < 2 || !zones.a_la_forme(forme_appui_parfait)) continue;
+      nuap = zones.entier(0, ou);
+      nunoap = zones.entier(1, ou);
+      for (std::size_t k = 0; k < degres.size(); ++k)
+        carap[k] = contient(texte, degres[k]) ? 1.0 : 0.0;
+      parfait = 1;
+      return;
+    }
+    if (zones.nombre() == 8 && zones.a_la_forme(forme_appui_elastique)) {
+      nuap = zones.entier(0, ou);
+      nunoap = zones.entier(1, ou);
+      for (int k = 0; k < 6; ++k) carap[static_cast<std::size_t>(k)] = zones.reel(k + 2, ou);
+      lire_suite_elastique(ou, carap);
+      return;
+    }
+  }
+}
+
+// Rows 2 to 6 of the stiffness matrix, from the diagonal on: record k holds 7 - k terms. A record
+// of another length would shift the terms into the wrong rows.
+void LecteurWyr::lire_suite_elastique(const Emplacement& ou, std::array<double, 21>& carap) {
+  std::size_t icar = 6;
+  for (int iligne = 2; iligne <= 6; ++iligne) {
+    if (!lire(ou)) return;
+    const Zones zones(ligne_.texte_utile(), zones_);
+    if (zones.nombre() != 7 - iligne) ou.arreter(groupe_incomplet);
+    for (int k = 0; k < zones.nombre(); ++k) carap[icar++] = zones.reel(k, ou);
+  }
+}
+
+void LecteurWyr::lire_ligne_geo_elements(int iele, std::int32_t& nuel,
+                                         std::array<std::int32_t, 2>& nume, double& beta,
+                                         std::array<double, 6>& exce) {
+  nuel = 0;
+  nume = {};
+  beta = 0.0;
+  exce = {};
+  const Emplacement ou{console_, "lecture geometrie element ", iele};
+  while (lire(ou)) {
+    const Zones zones(sans_rotations(), zones_);
+    const int nzones = zones.nombre();
+    if (nzones != 5 && nzones != 11) continue;
+    if (!zones.a_la_forme(std::span(forme_geometrie).first(static_cast<std::size_t>(nzones)))) {
+      continue;
+    }
+    nuel = zones.entier(0, ou);
+    nume = {zones.entier(1, ou), zones.entier(2, ou)};
+    beta = zones.reel(4, ou);  // zone 4 holds a real that is not kept
+    for (int k = 5; k < nzones; ++k) exce[static_cast<std::size_t>(k - 5)] = zones.reel(k, ou);
+    return;
+  }
+}
+
+void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
+                                          std::array<double, 6>& carac) {
+  nuelc = 0;
+  carac = {};
+  const Emplacement ou{console_, "lecture caracteristiques element ", iele};
+  while (lire(ou)) {
+    const Zones zones(sans_mots_de_position(), zones_);
+    if (zones.nombre() == 7 && zones.a_la_forme(forme_constante)) {
+      nuelc = zones.entier(0, ou);
+      carac = zones.six_reels(1, ou);
+      return;
+    }
+    // Zones 6 to 12 of the long form are not kept.
+    if (zones.nombre() == 12 && zones.a_la_forme(std::span(forme_constante).first(5))) {
+      nuelc = zones.entier(0, ou);
+      carac[0] = zones.reel(1, ou);
+      for (int k = 3; k < 6; ++k) carac[static_cast<std::size_t>(k)] = zones.reel(k - 1, ou);
+      return;
+    }
+    if (zones.nombre() == 8 && zones.a_la_forme(forme_origine)) {
+      nuelc = zones.entier(0, ou);
+      const Six origine = zones.six_reels(2, ou);
+      lire_fin_de_groupe(ou, Groupe::section, origine, carac);
+      return;
+    }
+  }
+}
+
+// After the origin record of a varying group: a middle record gives the values (the end record
+// after it is only checked for its shape), an end record gives the mean of origin and end.
+// False when the file ends inside the group; `valeurs` then stay zero.
+bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const Six& origine,
+                                    Six& valeurs) {
+  auto lire_suite = [&]() -> std::optional<Zones> {
+    if (!lire(ou)) return std::nullopt;
+    // A stress header never belongs to the group before it.
+    if (groupe == Groupe::contraintes && contient(ligne_.texte_utile(), "CONTRAINTE")) {
+      ou.arreter(groupe_incomplet);
+    }
+    Zones zones(sans_mots_de_position(), zones_);
+    if (!zones.suit_un_groupe()) ou.arreter(groupe_incomplet);
+    return zones;
+  };
+  const auto second = lire_suite();
+  if (!second) return false;
+  const Six lues = second->six_reels(1, ou);
+  if (second->zone(0).front() != 'M') {
+    valeurs = moyenne(origine, lues);
+    return true;
+  }
+  if (!lire_suite()) return false;
+  valeurs = lues;
+  return true;
+}
+
+void LecteurWyr::chercher_mot_clef_materiaux() {
+  while (lire_ligne(fichier_, console_, ligne_)) {
+    if (contient(ligne_.texte_utile(), "MATERIAUX")) return;
+  }
+  console_.arreter("mot clef MATERIAUX non trouve");
+}
+
+void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
+                                               std::array<double, 4>& caram) {
+  nuelm = 0;
+  caram = {};
+  if (iele == 1) chercher_mot_clef_materiaux();
+  const Emplacement ou{console_, "lecture materiaux element ", iele};
+  while (lire(ou)) {
+    const Zones zones(ligne_.texte_utile(), zones_);
+    const int nzones = zones.nombre();
+    const bool materiau = (nzones == 5 && zones.a_la_forme(forme_materiau)) ||
+                          (nzones == 6 && zones.a_la_forme(forme_materiau_long));
+    if (!materiau) continue;
+    // The values are the last four zones; zone 2 of the long form is not kept.
+    nuelm = zones.entier(0, ou);
+    for (int k = 0; k < 4; ++k) caram[static_cast<std::size_t>(k)] = zones.reel(nzones - 4 + k, ou);
+    return;
+  }
+}
+
+bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne) {
+  ligne = {};
+  const Emplacement ou{console_, "lecture contraintes element ", iele, false};
+  while (lire(ou)) {
+    if (contient(ligne_.texte_utile(), "CONTRAINTE")) {
+      fichier_.reculer();  // the next header is given back, so that the section scan reads it
+      return true;
+    }
+    const Zones zones(sans_mots_de_position(), zones_);
+    if (zones.nombre() == 7 && zones.a_la_forme(forme_constante)) {
+      ligne.nuelcg = zones.entier(0, ou);
+      ligne.caracg = zones.six_reels(1, ou);
+      return false;
+    }
+    if (zones.nombre() == 8 && zones.a_la_forme(forme_origine)) {
+      ligne.nuelcg = zones.entier(0, ou);
+      const Six origine = zones.six_reels(2, ou);
+      return !lire_fin_de_groupe(ou, Groupe::contraintes, origine, ligne.caracg);
+    }
+  }
+  return true;
+}
+
+}  // namespace wyrzab

@@ -1,0 +1,53 @@
+#pragma once
+// The record readers of the wyr file. Each call fills one slot: it takes the next record (or
+// group of records) that fits one of its forms and passes silently over every other record.
+// At the end of the file a reader writes its " : erreur lecture" line and leaves its slot empty;
+// a value it cannot decode, or a group of the wrong shape, stops the run.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "fichier_wyr.h"
+#include "lxs_lexica.h"
+
+namespace wyrzab {
+
+class Console;
+struct LigneContrainte;
+
+class LecteurWyr {
+ public:
+  LecteurWyr(FichierWyr& fichier, Console& console) : fichier_(fichier), console_(console) {}
+
+  void lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<double, 3>& coor);
+  void lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nunoap,
+                        std::array<double, 21>& carap, std::int32_t& parfait);
+  void lire_ligne_geo_elements(int iele, std::int32_t& nuel, std::array<std::int32_t, 2>& nume,
+                               double& beta, std::array<double, 6>& exce);
+  void lire_ligne_meca_elements(int iele, std::int32_t& nuelc, std::array<double, 6>& carac);
+  void lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm, std::array<double, 4>& caram);
+  // Returns `arretcg`: true when the stress point's block has ended (next header or end of file).
+  bool lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne);
+
+ private:
+  struct Emplacement;  // a reader's message prefix and slot
+  class Zones;         // the record being analysed, cut into zones
+  enum class Groupe { section, contraintes };
+  using Six = std::array<double, 6>;
+
+  bool lire(const Emplacement& ou);
+  std::string_view sans_rotations();
+  std::string_view sans_mots_de_position();
+  void lire_suite_elastique(const Emplacement& ou, std::array<double, 21>& carap);
+  bool lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const Six& origine, Six& valeurs);
+  void chercher_mot_clef_materiaux();
+
+  FichierWyr& fichier_;
+  Console& console_;
+  Enregistrement ligne_;
+  TableZones zones_;
+  std::array<char, longueur_enregistrement> copie_{};  // the record with some words blanked
+};
+
+}  // namespace wyrzab

@@ -1,0 +1,51 @@
+#pragma once
+// The lexical unit: cutting a record into blank-separated zones, classifying a zone as an integer,
+// a real or a name, and decoding integers and reals. Nothing here writes or stops.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace wyrzab {
+
+// Zones of a record: `nzones` zones; zone k (0-based here) starts at column `dzones[k]` (0-based)
+// and holds `lzones[k]` characters. A 133-character record has at most 67 zones.
+struct TableZones {
+  int nzones = 0;
+  std::array<int, 133> dzones{};
+  std::array<int, 133> lzones{};
+
+  // The characters of zone k (0-based) of `ligne`.
+  [[nodiscard]] std::string_view zone(std::string_view ligne, int k) const {
+    return ligne.substr(static_cast<std::size_t>(dzones[static_cast<std::size_t>(k)]),
+                        static_cast<std::size_t>(lzones[static_cast<std::size_t>(k)]));
+  }
+};
+
+// Only the blank (code 32) separates zones; a tab, a comma or any other byte belongs to a zone.
+void lxs_comptage_zones(std::string_view ligne, TableZones& zones);
+
+// Type codes of a zone.
+enum class Terme : int {
+  entier = 1,   // optional sign, digits
+  reel = 2,     // decimal point and/or upper-case E exponent
+  reel_d = 3,   // D exponent
+  nom = 4,      // a letter, then letters, digits and single underscores
+};
+
+// The class of the zone by the classifier's state table, or nullopt when it is not a term.
+[[nodiscard]] std::optional<Terme> lxs_quel_terme(std::string_view zone);
+
+// Optional sign and digits, at most 2147483647 in absolute value. Returns true when decoded.
+// On failure `valeur` is unchanged for an empty zone or a sign alone, and otherwise holds the
+// unsigned value of the digits accepted before the failing character.
+[[nodiscard]] bool lxs_decodage_entier(std::string_view zone, std::int32_t& valeur);
+
+// Reals of at most 24 characters: optional sign, digits with an optional point, an optional
+// exponent introduced by E, D, e or d whose digits stay within 286. The value is the correctly
+// rounded double of the decimal number written (negative zero keeps its sign). Returns true when
+// decoded; on failure `valeur` is unchanged.
+[[nodiscard]] bool lxs_decodage_reel_d(std::string_view zone, double& valeur);
+
+}  // namespace wyrzab

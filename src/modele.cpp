@@ -1,0 +1,27 @@
+#include "modele.h"
+
+#include <algorithm>
+
+namespace wyrzab {
+
+namespace {
+
+// Slots beyond an earlier, larger count are kept: nothing reads them, and keeping them costs
+// nothing; new slots start at zero.
+template <typename... Tableaux>
+void agrandir(int n, Tableaux&... tableaux) {
+  const auto taille = static_cast<std::size_t>(std::max(n, 0));
+  ((tableaux.size() < taille ? tableaux.resize(taille) : void()), ...);
+}
+
+}  // namespace
+
+void Modele::dimensionner_noeuds(int n) { agrandir(n, nuno, coor); }
+
+void Modele::dimensionner_appuis(int n) { agrandir(n, nuap, nunoap, parfait, carap); }
+
+void Modele::dimensionner_elements(int n) {
+  agrandir(n, nuel, nume, beta, exce, nuelc, carac, nuelm, caram);
+}
+
+}  // namespace wyrzab

@@ -1,0 +1,76 @@
+#pragma once
+// The model store: what the reader fills and the writer reads. Slots are numbered 1..n in the
+// order the records were read (index slot-1 here); the node, support or element number is a value
+// held in the slot. The store grows with the model up to its capacities, and every slot that
+// received no record reads 0 / 0.0.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace wyrzab {
+
+inline constexpr int capacite_noeuds = 10000;
+inline constexpr int capacite_appuis = 10000;
+inline constexpr int capacite_elements = 10000;
+inline constexpr int capacite_points = 100;
+
+// One stress record group of a stress point: the element number and its six generalised stresses
+// "tfx", "tfy", "tfz", "tmx", "tmy", "tmz".
+struct LigneContrainte {
+  std::int32_t nuelcg = 0;
+  std::array<double, 6> caracg{};
+};
+
+struct PointContrainte {
+  std::int32_t nucg = 0;                 // the point number of the header
+  std::vector<LigneContrainte> lignes;   // the lines read for it, in order
+
+  // Line r (1-based): a line beyond those read reads as element 0 with zero stresses.
+  [[nodiscard]] LigneContrainte ligne(int r) const {
+    const auto i = static_cast<std::size_t>(r - 1);
+    return i < lignes.size() ? lignes[i] : LigneContrainte{};
+  }
+};
+
+struct Modele {
+  int nnoe = 0;
+  int napp = 0;
+  int nele = 0;
+  int ncog = 0;
+
+  // Nodes.
+  std::vector<std::int32_t> nuno;
+  std::vector<std::array<double, 3>> coor;
+
+  // Supports: `parfait` is 1 for a perfect support; `carap` holds its six blocking flags (1.0 blocked)
+  // or, for an elastic support, the upper triangle of its stiffness matrix row by row.
+  std::vector<std::int32_t> nuap;
+  std::vector<std::int32_t> nunoap;
+  std::vector<std::int32_t> parfait;
+  std::vector<std::array<double, 21>> carap;
+
+  // Element geometry: number, origin and end nodes, angle, eccentricities (origin x y z, end x y z).
+  std::vector<std::int32_t> nuel;
+  std::vector<std::array<std::int32_t, 2>> nume;
+  std::vector<double> beta;
+  std::vector<std::array<double, 6>> exce;
+
+  // Section records: element number and "ax", "ay", "az", "ix", "iy", "iz".
+  std::vector<std::int32_t> nuelc;
+  std::vector<std::array<double, 6>> carac;
+
+  // Material records: element number and "er", "mu", "poids", "dila".
+  std::vector<std::int32_t> nuelm;
+  std::vector<std::array<double, 4>> caram;
+
+  // Stress points, in header order (`ncog` of them).
+  std::vector<PointContrainte> points;
+
+  // A count record sizes its arrays; a section met again refills them from slot 1.
+  void dimensionner_noeuds(int n);
+  void dimensionner_appuis(int n);
+  void dimensionner_elements(int n);
+};
+
+}  // namespace wyrzab

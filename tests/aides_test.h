@@ -1,0 +1,38 @@
+#pragma once
+// Helpers shared by the tests: files, a scratch folder, and the real binary run with a dialogue.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace wyrzab::test {
+
+std::string lire_fichier(const std::filesystem::path& chemin);
+void ecrire_fichier(const std::filesystem::path& chemin, std::string_view octets);
+std::string fixture(std::string_view nom);  // bytes of tests/fixtures/<nom>
+std::filesystem::path chemin_fixture(std::string_view nom);
+
+// A fresh folder, removed with its content at the end of the test.
+class DossierTemporaire {
+ public:
+  DossierTemporaire();
+  ~DossierTemporaire();
+  DossierTemporaire(const DossierTemporaire&) = delete;
+  DossierTemporaire& operator=(const DossierTemporaire&) = delete;
+  [[nodiscard]] const std::filesystem::path& chemin() const { return chemin_; }
+  [[nodiscard]] std::filesystem::path operator/(std::string_view nom) const { return chemin_ / nom; }
+
+ private:
+  std::filesystem::path chemin_;
+};
+
+struct Processus {
+  int statut = -1;
+  std::string sortie;   // standard output
+  std::string erreurs;  // standard error
+};
+
+// Runs the real wyrzab binary in `dossier`, `clavier` on its standard input (closed afterwards).
+Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier);
+
+}  // namespace wyrzab::test

@@ -1,0 +1,95 @@
+#include "console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace wyrzab {
+namespace {
+
+TEST(LigneConsole, TextAlone) {
+  EXPECT_EQ(ligne_console("fin de fichier"), " fin de fichier\r\n");
+  EXPECT_EQ(ligne_console(""), " \r\n");
+}
+
+TEST(LigneConsole, NumberRightJustifiedInElevenColumns) {
+  struct Cas {
+    std::int64_t nombre;
+    std::string ligne;
+  };
+  const std::vector<Cas> cas = {
+      {3, " nombre de noeuds :           3\r\n"},
+      {0, " nombre de noeuds :           0\r\n"},
+      {-42, " nombre de noeuds :         -42\r\n"},
+      {10000, " nombre de noeuds :       10000\r\n"},
+      {12345678901, " nombre de noeuds : 12345678901\r\n"},  // exactly 11
+      {-1234567890, " nombre de noeuds : -1234567890\r\n"},
+      {123456789012, " nombre de noeuds : 123456789012\r\n"},  // wider when it needs
+      {std::numeric_limits<std::int64_t>::min(), " nombre de noeuds : -9223372036854775808\r\n"},
+  };
+  for (const auto& [nombre, ligne] : cas) {
+    EXPECT_EQ(ligne_console("nombre de noeuds :", nombre), ligne) << nombre;
+  }
+}
+
+TEST(LigneConsole, TextAfterANumber) {
+  EXPECT_EQ(ligne_console("lecture noeud ", 2, " : erreur lecture"),
+            " lecture noeud            2  : erreur lecture\r\n");
+  EXPECT_EQ(ligne_console("a", -7, "b"), " a          -7 b\r\n");
+  EXPECT_EQ(ligne_console("a", 123456789012, "b"), " a 123456789012 b\r\n");
+}
+
+TEST(Console, WritesTheSameLines) {
+  std::ostringstream ecran;
+  Console console(ecran);
+  console.ligne("fin de fichier");
+  console.ligne("nombre de noeuds :", 3);
+  console.ligne("lecture noeud ", 2, " : erreur lecture");
+  EXPECT_EQ(ecran.str(),
+            " fin de fichier\r\n"
+            " nombre de noeuds :           3\r\n"
+            " lecture noeud            2  : erreur lecture\r\n");
+}
+
+TEST(Console, ArreterWritesItsLineThenStops) {
+  std::ostringstream ecran;
+  Console console(ecran);
+  EXPECT_THROW(console.arreter("trop de noeuds"), ArretProgramme);
+  EXPECT_THROW(console.arreter("nombre de noeuds :", 10001), ArretProgramme);
+  EXPECT_THROW(console.arreter("noeud ", 4, "inconnu"), ArretProgramme);
+  EXPECT_EQ(ecran.str(),
+            " trop de noeuds\r\n"
+            " nombre de noeuds :       10001\r\n"
+            " noeud            4 inconnu\r\n");
+}
+
+// Counts the flushes that reach the device.
+class TamponCompteur final : public std::stringbuf {
+ public:
+  int vidages = 0;
+
+ protected:
+  int sync() override {
+    ++vidages;
+    return std::stringbuf::sync();
+  }
+};
+
+TEST(Console, ViderFlushesTheStream) {
+  TamponCompteur tampon;
+  std::ostream ecran(&tampon);
+  Console console(ecran);
+  console.ligne("nom du fichier wyr :");
+  const int avant = tampon.vidages;
+  console.vider();
+  EXPECT_EQ(tampon.vidages, avant + 1);
+  EXPECT_EQ(tampon.str(), " nom du fichier wyr :\r\n");
+}
+
+}  // namespace
+}  // namespace wyrzab
