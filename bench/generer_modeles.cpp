@@ -3,6 +3,7 @@
 //   typique.wyr     full capacity, many supports, sections and materials alike, 100 stress points
 //   adversaire.wyr  full capacity, no two supports, sections or materials alike, and no stress
 //                   line naming an element that has a section record
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -140,7 +141,9 @@ void contraintes(Ecrivain& w, int points, int n, bool hors_sections) {
   for (int p = 1; p <= points; ++p) {
     w.mot("CONTRAINTES GENERALISEES POINT").entier(p).mot(":").fin();
     for (int i = 1; i <= n; ++i) {
-      const int element = hors_sections ? 2 * n + i : i;
+      // Each point names the elements of one section profile, so that its stress state goes to
+      // that profile's section type rather than always to the first type.
+      const int element = hors_sections ? 2 * n + i : 40 * ((i - 1) % std::max(1, n / 40)) + p % 40 + 1;
       w.entier(element);
       for (int k = 0; k < 6; ++k) w.reel(((i * 31 + p * 17 + k * 7) % 20011) * 0.25 - 2500.0);
       w.fin();

@@ -49,8 +49,7 @@ std::string_view effacer_mots(std::string_view texte, std::span<const std::strin
         std::copy(texte.begin(), texte.end(), copie.begin());
         copie_faite = true;
       }
-      std::fill_n(copie.begin() + static_cast<std::ptrdiff_t>(pos + premier), mot.size() - premier,
-                  ' ');
+      for (auto c = pos + premier; c < pos + mot.size(); ++c) copie[c] = ' ';
     }
   }
   return copie_faite ? std::string_view(copie.data(), texte.size()) : texte;
