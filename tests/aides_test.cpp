@@ -1,6 +1,7 @@
 #include "aides_test.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +30,9 @@ std::filesystem::path chemin_fixture(std::string_view nom) {
   return std::filesystem::path(WYRZAB_FIXTURES) / nom;
 }
 
-std::string fixture(std::string_view nom) { return lire_fichier(chemin_fixture(nom)); }
+std::string fixture(std::string_view nom) {
+  return lire_fichier(chemin_fixture(nom));
+}
 
 DossierTemporaire::DossierTemporaire() {
   std::random_device alea;
@@ -55,7 +58,8 @@ DossierTemporaire::~DossierTemporaire() {
   std::filesystem::remove_all(chemin_, ignore);
 }
 
-Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier) {
+Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
+                        bool sans_privileges) {
   const auto entree = dossier / ".clavier";
   const auto sortie = dossier / ".ecran";
   const auto erreurs = dossier / ".erreurs";
@@ -71,6 +75,11 @@ Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& d
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    constexpr uid_t personne = 65534;
+    if (sans_privileges &&
+        (setgroups(0, nullptr) != 0 || setgid(personne) != 0 || setuid(personne) != 0)) {
+      _exit(126);
+    }
     execl(WYRZAB_BINAIRE, "wyrzab", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -20,7 +20,9 @@ class DossierTemporaire {
   DossierTemporaire(const DossierTemporaire&) = delete;
   DossierTemporaire& operator=(const DossierTemporaire&) = delete;
   [[nodiscard]] const std::filesystem::path& chemin() const { return chemin_; }
-  [[nodiscard]] std::filesystem::path operator/(std::string_view nom) const { return chemin_ / nom; }
+  [[nodiscard]] std::filesystem::path operator/(std::string_view nom) const {
+    return chemin_ / nom;
+  }
 
  private:
   std::filesystem::path chemin_;
@@ -33,6 +35,9 @@ struct Processus {
 };
 
 // Runs the real wyrzab binary in `dossier`, `clavier` on its standard input (closed afterwards).
-Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier);
+// With `sans_privileges`, the binary runs as the user nobody, so that file permissions hold even
+// when the tests run as root.
+Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
+                        bool sans_privileges = false);
 
 }  // namespace wyrzab::test
