@@ -9,7 +9,6 @@
 #include <array>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace wyrzab {
 
@@ -44,6 +43,8 @@ class FichierWyr {
   explicit FichierWyr(std::unique_ptr<SourceOctets> source);
 
   Lecture lire(Enregistrement& enregistrement);
+  // The same record without its padding and without a copy: the view lasts until the next read.
+  Lecture lire(std::string_view& ligne);
 
   // The next read gives the last record read again (the stress reader gives back a header).
   void reculer();
@@ -51,21 +52,33 @@ class FichierWyr {
  private:
   void garantir(std::size_t n);
   [[nodiscard]] std::size_t disponible() const;
-  void passer_fin_de_ligne();
+  void finir_ligne_precedente();
   void passer_reste();
+  void garder_dernier();
+  const char* prochain_cr(const char* debut);
+  const char* fin_de_ligne(const char* debut, std::size_t n);
 
   std::unique_ptr<SourceOctets> source_;
-  std::vector<char> tampon_;
+  std::unique_ptr<char[]> tampon_;
   std::string_view donnees_;
   std::size_t position_ = 0;
   bool fin_source_ = false;
   bool echec_source_ = false;
   bool fin_signalee_ = false;
   bool recule_ = false;
-  Enregistrement dernier_;
+  // What the last record left of its line, passed over at the next read so that its view lasts.
+  bool lf_apres_cr_ = false;
+  bool reste_de_ligne_ = false;
+  // The first CR from where it was last searched, nullptr for none up to the end of the data. A
+  // refill calls for a new search.
+  bool cr_cherche_ = false;
+  const char* prochain_cr_ = nullptr;
+  std::string_view dernier_;  // the last record, in the buffer or, once the buffer moves, in garde_
+  std::array<char, longueur_enregistrement> garde_{};
 };
 
 // Reads the next record; on failure writes "erreur i/o" or "fin de fichier" and returns false.
 bool lire_ligne(FichierWyr& fichier, Console& console, Enregistrement& enregistrement);
+bool lire_ligne(FichierWyr& fichier, Console& console, std::string_view& ligne);
 
 }  // namespace wyrzab

@@ -1,5 +1,8 @@
 #include "lire_donnees_wyr.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "console.h"
 #include "fichier_wyr.h"
 #include "lire_lignes.h"
@@ -51,7 +54,7 @@ class LectureDonnees {
     modele_.nnoe = modele_.napp = modele_.nele = modele_.ncog = 0;
     modele_.points.clear();
     while (lire_enregistrement()) {
-      switch (section_de(enregistrement_.texte_utile())) {
+      switch (section_de(enregistrement_)) {
         case Section::noeuds:
           lire_noeuds();
           break;
@@ -90,10 +93,9 @@ class LectureDonnees {
 
   // The count in the last zone of the count record, shown before it is checked.
   int lire_compte(const Compte& compte) {
-    const auto texte = enregistrement_.texte_utile();
-    lxs_comptage_zones(texte, zones_);
+    lxs_comptage_zones(enregistrement_, zones_);
     std::int32_t n = 0;
-    if (!lxs_decodage_entier(zones_.zone(texte, zones_.nzones - 1), n)) {
+    if (!lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 1), n)) {
       console_.arreter(compte.erreur_lecture);
     }
     console_.ligne(compte.libelle, n);
@@ -142,10 +144,10 @@ class LectureDonnees {
 
   // The point number stands in the next-to-last zone of the header.
   void lire_point_de_contrainte() {
-    const auto texte = enregistrement_.texte_utile();
-    lxs_comptage_zones(texte, zones_);
+    lxs_comptage_zones(enregistrement_, zones_);
     std::int32_t ipt = 0;
-    if (zones_.nzones < 2 || !lxs_decodage_entier(zones_.zone(texte, zones_.nzones - 2), ipt)) {
+    if (zones_.nzones < 2 ||
+        !lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 2), ipt)) {
       console_.arreter(erreur_point);
     }
     console_.ligne("point de contrainte   : ", ipt);
@@ -154,19 +156,24 @@ class LectureDonnees {
     if (modele_.ncog > capacite_points) {
       console_.arreter("le nombre de points depasse", capacite_points);
     }
-    auto& point = modele_.points.emplace_back(PointContrainte{ipt, {}});
-    // The block ends after `nele` groups, at the next header or at the end of the file.
+    auto& point = modele_.ajouter_point(ipt);
+    // The block ends after `nele` groups, at the next header or at the end of the file. Its lines
+    // gather in a buffer kept from point to point and are stored at their exact number.
+    lignes_lues_.clear();
+    lignes_lues_.reserve(static_cast<std::size_t>(std::max(modele_.nele, 0)));
     for (int iele = 1; iele <= modele_.nele; ++iele) {
-      if (lecteur_.lire_ligne_contraintes_elements(iele, point.lignes.emplace_back())) break;
+      if (lecteur_.lire_ligne_contraintes_elements(iele, lignes_lues_.emplace_back())) break;
     }
+    point.lignes.assign(lignes_lues_.begin(), lignes_lues_.end());
   }
 
   FichierWyr& fichier_;
   Console& console_;
   Modele& modele_;
   LecteurWyr lecteur_;
-  Enregistrement enregistrement_;
+  std::string_view enregistrement_;  // the record being scanned
   TableZones zones_;
+  std::vector<LigneContrainte> lignes_lues_;
 };
 
 }  // namespace

@@ -55,6 +55,17 @@ std::string_view effacer_mots(std::string_view texte, std::span<const std::strin
   return copie_faite ? std::string_view(copie.data(), texte.size()) : texte;
 }
 
+// Most records of a model have the one-record form as they stand, with plain decimal values; such
+// a record is read in one pass. Its zones hold only digits, signs and points: no header and no
+// position word, whose blanking would change nothing. Any other record is left to the zones; the
+// values, which the pass may have begun to fill, are cleared again.
+bool lire_constante_simple(std::string_view texte, std::int32_t& numero,
+                           std::array<double, 6>& valeurs) {
+  if (lxs_lecture_decimale(texte, numero, valeurs)) return true;
+  valeurs = {};
+  return false;
+}
+
 std::array<double, 6> moyenne(const std::array<double, 6>& a, const std::array<double, 6>& b) {
   std::array<double, 6> m{};
   for (std::size_t k = 0; k < m.size(); ++k) m[k] = (a[k] + b[k]) / 2.0;
@@ -92,6 +103,15 @@ class LecteurWyr::Zones {
     return true;
   }
 
+  // The one-record form: an element number and six reals.
+  [[nodiscard]] bool lire_constante(const Emplacement& ou, std::int32_t& numero,
+                                    Six& valeurs) const {
+    if (nombre() != 7 || !a_la_forme(forme_constante)) return false;
+    numero = entier(0, ou);
+    valeurs = six_reels(1, ou);
+    return true;
+  }
+
   // A record that goes on with a varying group: a position word and six values.
   [[nodiscard]] bool suit_un_groupe() const {
     return nombre() == 7 && lxs_quel_terme(zone(0)) == Terme::nom;
@@ -126,13 +146,13 @@ bool LecteurWyr::lire(const Emplacement& ou) {
 }
 
 std::string_view LecteurWyr::sans_rotations() {
-  return effacer_mots(ligne_.texte_utile(), rotations_effacees, 0, copie_);
+  return effacer_mots(ligne_, rotations_effacees, 0, copie_);
 }
 
 // "Or", "Mi" and "Ex" lose their second letter, so that a position word glued to a value still
 // stands as a zone of its own.
 std::string_view LecteurWyr::sans_mots_de_position() {
-  return effacer_mots(ligne_.texte_utile(), mots_de_position, 1, copie_);
+  return effacer_mots(ligne_, mots_de_position, 1, copie_);
 }
 
 void LecteurWyr::lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<double, 3>& coor) {
@@ -140,7 +160,7 @@ void LecteurWyr::lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<doubl
   coor = {};
   const Emplacement ou{console_, "lecture noeud ", inoe};
   while (lire(ou)) {
-    const Zones zones(ligne_.texte_utile(), zones_);
+    const Zones zones(ligne_, zones_);
     if (zones.nombre() != 4 || !zones.a_la_forme(forme_noeud)) continue;
     nuno = zones.entier(0, ou);
     for (int k = 0; k < 3; ++k) coor[static_cast<std::size_t>(k)] = zones.reel(k + 1, ou);
@@ -156,7 +176,7 @@ void LecteurWyr::lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nu
   parfait = 0;
   const Emplacement ou{console_, "lecture appui ", iapp};
   while (lire(ou)) {
-    const auto texte = ligne_.texte_utile();
+    const auto texte = ligne_;
     const Zones zones(texte, zones_);
     const bool bloque = std::any_of(degres.begin(), degres.end(),
                                     [texte](std::string_view mot) { return contient(texte, mot); });
@@ -186,7 +206,7 @@ void LecteurWyr::lire_suite_elastique(const Emplacement& ou, std::array<double, 
   std::size_t icar = 6;
   for (int iligne = 2; iligne <= 6; ++iligne) {
     if (!lire(ou)) return;
-    const Zones zones(ligne_.texte_utile(), zones_);
+    const Zones zones(ligne_, zones_);
     if (zones.nombre() != 7 - iligne) ou.arreter(groupe_incomplet);
     for (int k = 0; k < zones.nombre(); ++k) carap[icar++] = zones.reel(k, ou);
   }
@@ -222,11 +242,7 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
   const Emplacement ou{console_, "lecture caracteristiques element ", iele};
   while (lire(ou)) {
     const Zones zones(sans_mots_de_position(), zones_);
-    if (zones.nombre() == 7 && zones.a_la_forme(forme_constante)) {
-      nuelc = zones.entier(0, ou);
-      carac = zones.six_reels(1, ou);
-      return;
-    }
+    if (zones.lire_constante(ou, nuelc, carac)) return;
     // Zones 6 to 12 of the long form are not kept.
     if (zones.nombre() == 12 && zones.a_la_forme(std::span(forme_constante).first(5))) {
       nuelc = zones.entier(0, ou);
@@ -251,7 +267,7 @@ bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const 
   auto lire_suite = [&]() -> std::optional<Zones> {
     if (!lire(ou)) return std::nullopt;
     // A stress header never belongs to the group before it.
-    if (groupe == Groupe::contraintes && contient(ligne_.texte_utile(), "CONTRAINTE")) {
+    if (groupe == Groupe::contraintes && contient(ligne_, "CONTRAINTE")) {
       ou.arreter(groupe_incomplet);
     }
     Zones zones(sans_mots_de_position(), zones_);
@@ -272,7 +288,7 @@ bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const 
 
 void LecteurWyr::chercher_mot_clef_materiaux() {
   while (lire_ligne(fichier_, console_, ligne_)) {
-    if (contient(ligne_.texte_utile(), "MATERIAUX")) return;
+    if (contient(ligne_, "MATERIAUX")) return;
   }
   console_.arreter("mot clef MATERIAUX non trouve");
 }
@@ -284,7 +300,7 @@ void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
   if (iele == 1) chercher_mot_clef_materiaux();
   const Emplacement ou{console_, "lecture materiaux element ", iele};
   while (lire(ou)) {
-    const Zones zones(ligne_.texte_utile(), zones_);
+    const Zones zones(ligne_, zones_);
     const int nzones = zones.nombre();
     const bool materiau = (nzones == 5 && zones.a_la_forme(forme_materiau)) ||
                           (nzones == 6 && zones.a_la_forme(forme_materiau_long));
@@ -300,16 +316,13 @@ bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& lign
   ligne = {};
   const Emplacement ou{console_, "lecture contraintes element ", iele, false};
   while (lire(ou)) {
-    if (contient(ligne_.texte_utile(), "CONTRAINTE")) {
+    if (lire_constante_simple(ligne_, ligne.nuelcg, ligne.caracg)) return false;
+    if (contient(ligne_, "CONTRAINTE")) {
       fichier_.reculer();  // the next header is given back, so that the section scan reads it
       return true;
     }
     const Zones zones(sans_mots_de_position(), zones_);
-    if (zones.nombre() == 7 && zones.a_la_forme(forme_constante)) {
-      ligne.nuelcg = zones.entier(0, ou);
-      ligne.caracg = zones.six_reels(1, ou);
-      return false;
-    }
+    if (zones.lire_constante(ou, ligne.nuelcg, ligne.caracg)) return false;
     if (zones.nombre() == 8 && zones.a_la_forme(forme_origine)) {
       ligne.nuelcg = zones.entier(0, ou);
       const Six origine = zones.six_reels(2, ou);

@@ -45,7 +45,7 @@ class LecteurWyr {
 
   FichierWyr& fichier_;
   Console& console_;
-  Enregistrement ligne_;
+  std::string_view ligne_;  // the record being read, as the file holds it until its next read
   TableZones zones_;
   std::array<char, longueur_enregistrement> copie_{};  // the record with some words blanked
 };

@@ -1,5 +1,6 @@
 #include "lxs_lexica.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <system_error>
@@ -12,22 +13,86 @@ namespace wyrzab {
 void lxs_comptage_zones(std::string_view ligne, TableZones& zones) {
   // The table holds the zones of one record; nothing beyond its 133 characters is looked at.
   ligne = ligne.substr(0, zones.dzones.size());
+  const std::size_t n = ligne.size();
   int nzones = 0;
-  bool trouve = false;
-  for (std::size_t i = 0; i < ligne.size(); ++i) {
-    if (ligne[i] == ' ') {
-      trouve = false;
-    } else if (!trouve) {
-      const auto k = static_cast<std::size_t>(nzones++);
-      zones.dzones[k] = static_cast<int>(i);
-      zones.lzones[k] = 1;
-      trouve = true;
-    } else {
-      ++zones.lzones[static_cast<std::size_t>(nzones - 1)];
-    }
+  std::size_t i = 0;
+  while (true) {
+    while (i < n && ligne[i] == ' ') ++i;
+    if (i == n) break;
+    const std::size_t debut = i;
+    while (i < n && ligne[i] != ' ') ++i;
+    const auto k = static_cast<std::size_t>(nzones++);
+    zones.dzones[k] = static_cast<int>(debut);
+    zones.lzones[k] = static_cast<int>(i - debut);
   }
   zones.nzones = nzones;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Plain decimals: a sign, digits, a point and digits, the zones most models are made of
+
+namespace {
+
+bool est_chiffre(char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// What one pass over a number zone found.
+struct Reel {
+  bool negatif = false;
+  bool point = false;
+  std::uint64_t mantisse = 0;  // the digits, point ignored; meaningful up to 19 digits
+  int nchifr = 0;              // every digit of the mantissa
+  int recul = 0;               // minus the number of fraction digits
+  int exposant = 0;            // the signed exponent written after the letter
+  std::size_t lettre = std::string_view::npos;  // position of the exponent letter
+};
+
+// Digits from `p` on, added to `mantisse`; returns the first other character.
+inline const char* lire_chiffres(const char* p, const char* fin, std::uint64_t& mantisse) {
+  std::uint64_t valeur = mantisse;
+  for (; p != fin; ++p) {
+    const unsigned chiffre = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (chiffre > 9) break;
+    valeur = valeur * 10 + chiffre;
+  }
+  mantisse = valeur;
+  return p;
+}
+
+// The sign, the digits and the point with its digits, from `p` on; returns the first character
+// after them, the end of the zone for a plain decimal.
+inline const char* lire_decimal(const char* p, const char* fin, Reel& reel) {
+  if (p != fin && (*p == '-' || *p == '+')) {
+    reel.negatif = *p == '-';
+    ++p;
+  }
+  std::uint64_t mantisse = 0;
+  const char* suite = lire_chiffres(p, fin, mantisse);
+  reel.nchifr = static_cast<int>(suite - p);
+  if (suite != fin && *suite == '.') {
+    const char* fraction = suite + 1;
+    suite = lire_chiffres(fraction, fin, mantisse);
+    reel.point = true;
+    reel.recul = -static_cast<int>(suite - fraction);
+    reel.nchifr -= reel.recul;
+  }
+  reel.mantisse = mantisse;
+  return suite;
+}
+
+// The same over a zone; returns a position in it.
+std::size_t lire_decimal(std::string_view zone, Reel& reel) {
+  const char* debut = zone.data();
+  return static_cast<std::size_t>(lire_decimal(debut, debut + zone.size(), reel) - debut);
+}
+
+// The whole zone is a plain decimal with at least one digit.
+bool lire_tout_decimal(std::string_view zone, Reel& reel) {
+  return lire_decimal(zone, reel) == zone.size() && reel.nchifr > 0;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Classification
@@ -94,9 +159,8 @@ constexpr Classe classe(char c) {
   return classes[static_cast<unsigned char>(c)];
 }
 
-}  // namespace
-
-std::optional<Terme> lxs_quel_terme(std::string_view zone) {
+// The state table, character by character.
+std::optional<Terme> terme_par_la_table(std::string_view zone) {
   int etat = 1;
   for (std::size_t numcar = 0; numcar <= zone.size(); ++numcar) {
     const Classe clacar = numcar < zone.size() ? classe(zone[numcar]) : fin_de_zone;
@@ -106,6 +170,16 @@ std::optional<Terme> lxs_quel_terme(std::string_view zone) {
     etat = action;
   }
   return std::nullopt;  // not reached: every state ends on the end of the zone
+}
+
+}  // namespace
+
+// A plain decimal goes through states 1, 4, 3, 7, 8 or 5, 8 of the table: one quick scan tells
+// where it ends.
+std::optional<Terme> lxs_quel_terme(std::string_view zone) {
+  Reel reel;
+  if (lire_tout_decimal(zone, reel)) return reel.point ? Terme::reel : Terme::entier;
+  return terme_par_la_table(zone);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,31 +220,6 @@ constexpr std::array<double, puissance_exacte_max + 1> puissances_de_dix = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// What one pass over an accepted real zone found.
-struct Reel {
-  bool negatif = false;
-  std::uint64_t mantisse = 0;                   // the first `chiffres_exacts` digits, point ignored
-  int nchifr = 0;                               // every digit of the mantissa
-  int recul = 0;                                // minus the number of fraction digits
-  int exposant = 0;                             // the signed exponent written after the letter
-  std::size_t lettre = std::string_view::npos;  // position of the exponent letter
-};
-
-bool est_chiffre(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// Digits of the mantissa from `i` on; returns the position of the first other character.
-std::size_t lire_mantisse(std::string_view zone, std::size_t i, bool fraction, Reel& reel) {
-  for (; i < zone.size() && est_chiffre(zone[i]); ++i) {
-    if (reel.nchifr++ < chiffres_exacts) {
-      reel.mantisse = reel.mantisse * 10 + static_cast<unsigned>(zone[i] - '0');
-    }
-    if (fraction) --reel.recul;
-  }
-  return i;
-}
-
 // The exponent from its letter at `i` to the end of the zone.
 bool lire_exposant(std::string_view zone, std::size_t i, Reel& reel) {
   const char lettre = zone[i];
@@ -196,21 +245,9 @@ bool lire_exposant(std::string_view zone, std::size_t i, Reel& reel) {
 // The grammar of a real zone, checked in one pass.
 bool analyser_reel(std::string_view zone, Reel& reel) {
   if (zone.empty() || zone.size() > longueur_max_reel) return false;
-  std::size_t i = 0;
-  if (zone[0] == '-' || zone[0] == '+') {
-    reel.negatif = zone[0] == '-';
-    i = 1;
-  }
-  if (i == zone.size()) return false;
-  i = lire_mantisse(zone, i, false, reel);
-  if (i == zone.size()) return true;  // a whole number
-  if (zone[i] == '.') {
-    if (++i == zone.size()) return reel.nchifr > 0;
-    i = lire_mantisse(zone, i, true, reel);
-    if (i == zone.size()) return true;
-  }
+  const std::size_t i = lire_decimal(zone, reel);
   if (reel.nchifr == 0) return false;
-  return lire_exposant(zone, i, reel);
+  return i == zone.size() || lire_exposant(zone, i, reel);
 }
 
 // The mantissa and the power of ten are both exact doubles, so one IEEE operation gives the
@@ -232,12 +269,12 @@ bool valeur_exacte(const Reel& reel, double& valeur) {
 }
 
 // The general conversion: from_chars reads neither a leading plus sign nor a D exponent.
-bool valeur_generale(std::string_view zone, const Reel& reel, double& valeur) {
+bool valeur_generale(std::string_view zone, std::size_t lettre, double& valeur) {
   std::array<char, longueur_max_reel> texte{};
   const std::size_t debut = zone[0] == '+' ? 1 : 0;
   const std::size_t longueur = zone.size() - debut;
   zone.copy(texte.data(), longueur, debut);
-  if (reel.lettre != std::string_view::npos) texte[reel.lettre - debut] = 'E';
+  if (lettre != std::string_view::npos) texte[lettre - debut] = 'E';
   double v = 0.0;
   const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + longueur, v);
   // An accepted zone always lies well inside the range of a double.
@@ -251,7 +288,81 @@ bool valeur_generale(std::string_view zone, const Reel& reel, double& valeur) {
 bool lxs_decodage_reel_d(std::string_view zone, double& valeur) {
   Reel reel;
   if (!analyser_reel(zone, reel)) return false;
-  return valeur_exacte(reel, valeur) || valeur_generale(zone, reel, valeur);
+  return valeur_exacte(reel, valeur) || valeur_generale(zone, reel.lettre, valeur);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records of plain decimals
+
+namespace {
+
+// The zones of a record taken one after another from its start.
+class Curseur {
+ public:
+  explicit Curseur(std::string_view ligne)
+      : suite_(ligne.data()), fin_(ligne.data() + std::min<std::size_t>(ligne.size(), 133)) {}
+
+  bool entier(std::int32_t& valeur) {
+    const char* debut = prochaine_zone();
+    Reel reel;
+    const char* suite = lire_decimal(debut, fin_, reel);
+    if (reel.point || reel.nchifr == 0 || !fin_de_zone(suite)) return false;
+    // Nine digits stay below 2147483647; longer zones take the decoder's own test.
+    std::int32_t lu = 0;
+    if (reel.nchifr <= 9) {
+      lu = static_cast<std::int32_t>(reel.mantisse);
+      if (reel.negatif) lu = -lu;
+    } else if (!lxs_decodage_entier({debut, static_cast<std::size_t>(suite - debut)}, lu)) {
+      return false;
+    }
+    valeur = lu;
+    suite_ = suite;
+    return true;
+  }
+
+  bool reel(double& valeur) {
+    const char* debut = prochaine_zone();
+    Reel reel;
+    const char* suite = lire_decimal(debut, fin_, reel);
+    const auto longueur = static_cast<std::size_t>(suite - debut);
+    if (!reel.point || reel.nchifr == 0 || !fin_de_zone(suite) || longueur > longueur_max_reel) {
+      return false;
+    }
+    if (!valeur_exacte(reel, valeur) && !valeur_generale({debut, longueur}, reel.lettre, valeur)) {
+      return false;
+    }
+    suite_ = suite;
+    return true;
+  }
+
+  [[nodiscard]] bool fini() const { return prochaine_zone() == fin_; }
+
+ private:
+  [[nodiscard]] const char* prochaine_zone() const {
+    const char* p = suite_;
+    while (p != fin_ && *p == ' ') ++p;
+    return p;
+  }
+
+  // A scan that stopped at `p` covered the whole zone.
+  [[nodiscard]] bool fin_de_zone(const char* p) const { return p == fin_ || *p == ' '; }
+
+  const char* suite_;  // where the last zone taken ends
+  const char* fin_;
+};
+
+}  // namespace
+
+bool lxs_lecture_decimale(std::string_view ligne, std::int32_t& entier, std::span<double> reels) {
+  Curseur curseur(ligne);
+  std::int32_t lu = 0;
+  if (!curseur.entier(lu)) return false;
+  for (double& reel : reels) {
+    if (!curseur.reel(reel)) return false;
+  }
+  if (!curseur.fini()) return false;
+  entier = lu;
+  return true;
 }
 
 }  // namespace wyrzab

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace wyrzab {
@@ -28,10 +29,10 @@ void lxs_comptage_zones(std::string_view ligne, TableZones& zones);
 
 // Type codes of a zone.
 enum class Terme : int {
-  entier = 1,   // optional sign, digits
-  reel = 2,     // decimal point and/or upper-case E exponent
-  reel_d = 3,   // D exponent
-  nom = 4,      // a letter, then letters, digits and single underscores
+  entier = 1,  // optional sign, digits
+  reel = 2,    // decimal point and/or upper-case E exponent
+  reel_d = 3,  // D exponent
+  nom = 4,     // a letter, then letters, digits and single underscores
 };
 
 // The class of the zone by the classifier's state table, or nullopt when it is not a term.
@@ -47,5 +48,13 @@ enum class Terme : int {
 // rounded double of the decimal number written (negative zero keeps its sign). Returns true when
 // decoded; on failure `valeur` is unchanged.
 [[nodiscard]] bool lxs_decodage_reel_d(std::string_view zone, double& valeur);
+
+// A record made of an integer and `reels.size()` reals, every zone a plain decimal (a sign, digits
+// and, for the reals, a point and digits), read in a single pass over its characters. False for
+// any other record, or when a value does not decode: the record is then left to the functions
+// above, which read the same zones the same way. `entier` is set only on success; `reels` may
+// hold partial values after a failure.
+[[nodiscard]] bool lxs_lecture_decimale(std::string_view ligne, std::int32_t& entier,
+                                        std::span<double> reels);
 
 }  // namespace wyrzab

@@ -5,7 +5,10 @@
 // received no record reads 0 / 0.0.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <vector>
 
 namespace wyrzab {
@@ -22,9 +25,43 @@ struct LigneContrainte {
   std::array<double, 6> caracg{};
 };
 
+// Where a model keeps the stress lines it reads: a run of large blocks handed out in order and
+// given back only with the model. A full-capacity model holds a million lines; in a few blocks
+// the system maps them with large pages instead of taking a fault for every 4 KiB page.
+class ReserveLignes final : public std::pmr::memory_resource {
+ public:
+  ReserveLignes() = default;
+  ReserveLignes(const ReserveLignes&) = delete;
+  ReserveLignes& operator=(const ReserveLignes&) = delete;
+  ~ReserveLignes() override;
+
+ private:
+  struct Bloc {
+    std::byte* debut;
+    std::size_t taille;
+  };
+
+  void* do_allocate(std::size_t octets, std::size_t alignement) override;
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  [[nodiscard]] bool do_is_equal(const std::pmr::memory_resource& autre) const noexcept override {
+    return this == &autre;
+  }
+  void ajouter_bloc(std::size_t au_moins);
+
+  std::vector<Bloc> blocs_;
+  std::size_t libre_ = 0;  // first free byte of the last block
+};
+
 struct PointContrainte {
-  std::int32_t nucg = 0;                 // the point number of the header
-  std::vector<LigneContrainte> lignes;   // the lines read for it, in order
+  PointContrainte() = default;
+  PointContrainte(std::int32_t numero, std::pmr::vector<LigneContrainte> lues)
+      : nucg(numero), lignes(std::move(lues)) {}
+  // A point put together by hand keeps its lines on the heap.
+  PointContrainte(std::int32_t numero, const std::vector<LigneContrainte>& lues)
+      : nucg(numero), lignes(lues.begin(), lues.end()) {}
+
+  std::int32_t nucg = 0;                     // the point number of the header
+  std::pmr::vector<LigneContrainte> lignes;  // the lines read for it, in order
 
   // Line r (1-based): a line beyond those read reads as element 0 with zero stresses.
   [[nodiscard]] LigneContrainte ligne(int r) const {
@@ -43,14 +80,15 @@ struct Modele {
   std::vector<std::int32_t> nuno;
   std::vector<std::array<double, 3>> coor;
 
-  // Supports: `parfait` is 1 for a perfect support; `carap` holds its six blocking flags (1.0 blocked)
-  // or, for an elastic support, the upper triangle of its stiffness matrix row by row.
+  // Supports: `parfait` is 1 for a perfect support; `carap` holds its six blocking flags (1.0
+  // blocked) or, for an elastic support, the upper triangle of its stiffness matrix row by row.
   std::vector<std::int32_t> nuap;
   std::vector<std::int32_t> nunoap;
   std::vector<std::int32_t> parfait;
   std::vector<std::array<double, 21>> carap;
 
-  // Element geometry: number, origin and end nodes, angle, eccentricities (origin x y z, end x y z).
+  // Element geometry: number, origin and end nodes, angle, eccentricities
+  // (origin x y z, end x y z).
   std::vector<std::int32_t> nuel;
   std::vector<std::array<std::int32_t, 2>> nume;
   std::vector<double> beta;
@@ -64,13 +102,18 @@ struct Modele {
   std::vector<std::int32_t> nuelm;
   std::vector<std::array<double, 4>> caram;
 
-  // Stress points, in header order (`ncog` of them).
+  // Stress points, in header order (`ncog` of them). The store of their lines is declared first,
+  // so that it outlives them.
+  std::unique_ptr<ReserveLignes> reserve_lignes;
   std::vector<PointContrainte> points;
 
   // A count record sizes its arrays; a section met again refills them from slot 1.
   void dimensionner_noeuds(int n);
   void dimensionner_appuis(int n);
   void dimensionner_elements(int n);
+
+  // A new stress point, with no line yet; the lines given to it go to the model's line store.
+  PointContrainte& ajouter_point(std::int32_t nucg);
 };
 
 }  // namespace wyrzab

@@ -78,6 +78,7 @@ const std::vector<CasFichier> cas_fichiers = {
     {"mixed line ends", "un\r\n\rdeux\n\ntrois\r", {"un", "", "deux", "", "trois"}},
     {"CR CR LF", "a\r\r\nb\n", {"a", "", "b"}},
     {"LF CR", "a\n\rb\n", {"a", "", "b"}},
+    {"a CR after lines without", "a\nb\nc\rd\ne\r\nf\n", {"a", "b", "c", "d", "e", "f"}},
     {"one empty line", "\n", {""}},
     {"empty file", "", {}},
     {"last line without line end", "un\ndeux", {"un", "deux"}},
@@ -136,6 +137,59 @@ TEST(FichierWyr, ReculerGivesTheLastRecordAgain) {
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
   EXPECT_EQ(e.texte_utile(), "trois");
   EXPECT_EQ(fichier->lire(e), Lecture::fin_de_fichier);
+}
+
+// The records as views of the file's buffer; each is copied before the next read.
+std::vector<std::string> lire_tout_en_vues(FichierWyr& fichier, Lecture& fin) {
+  std::vector<std::string> lignes;
+  std::string_view ligne;
+  while ((fin = fichier.lire(ligne)) == Lecture::enregistrement) lignes.emplace_back(ligne);
+  return lignes;
+}
+
+TEST(FichierWyr, ViewsGiveTheSameRecords) {
+  for (const std::size_t morceau : {1, 2, 7, 134, 1 << 16}) {
+    for (const auto& cas : cas_fichiers) {
+      SCOPED_TRACE(std::string(cas.nom) + ", chunks of " + std::to_string(morceau));
+      Lecture fin = Lecture::enregistrement;
+      EXPECT_EQ(lire_tout_en_vues(*par_morceaux(cas.contenu, morceau), fin), cas.lignes);
+      EXPECT_EQ(fin, Lecture::fin_de_fichier);
+      FichierWyr en_memoire(cas.contenu);
+      EXPECT_EQ(lire_tout_en_vues(en_memoire, fin), cas.lignes);
+    }
+  }
+}
+
+// The record given back survives the refills of the reads around it, a long line's rest and the
+// end of the file.
+TEST(FichierWyr, ReculerAcrossRefillsAndAtTheEnd) {
+  for (const std::size_t morceau : {1, 3, 1 << 16}) {
+    SCOPED_TRACE("chunks of " + std::to_string(morceau));
+    const auto fichier = par_morceaux(long200 + "\nsuite\r\nfin", morceau);
+    std::string_view ligne;
+    ASSERT_EQ(fichier->lire(ligne), Lecture::enregistrement);
+    fichier->reculer();
+    ASSERT_EQ(fichier->lire(ligne), Lecture::enregistrement);
+    EXPECT_EQ(ligne, debut200);
+    ASSERT_EQ(fichier->lire(ligne), Lecture::enregistrement);
+    EXPECT_EQ(ligne, "suite");
+    ASSERT_EQ(fichier->lire(ligne), Lecture::enregistrement);
+    EXPECT_EQ(ligne, "fin");
+    ASSERT_EQ(fichier->lire(ligne), Lecture::fin_de_fichier);
+    fichier->reculer();
+    Enregistrement e;
+    ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
+    EXPECT_EQ(e.texte(), "fin" + std::string(130, ' '));
+    EXPECT_EQ(fichier->lire(ligne), Lecture::erreur);
+
+    // Passing over the rest of the last line refills the buffer where the record lay.
+    const auto long_a_la_fin = par_morceaux(long200, morceau);
+    ASSERT_EQ(long_a_la_fin->lire(ligne), Lecture::enregistrement);
+    ASSERT_EQ(long_a_la_fin->lire(ligne), Lecture::fin_de_fichier);
+    long_a_la_fin->reculer();
+    ASSERT_EQ(long_a_la_fin->lire(ligne), Lecture::enregistrement);
+    EXPECT_EQ(ligne, debut200);
+  }
 }
 
 // The bytes read before a failure still form a record; then every read is an error, never the

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -439,6 +441,9 @@ TEST(LireLigneContraintesElements, SingleRecordGroupsAndTheRecordsSkipped) {
       {"5 3. 2. 2. 2. 2. 2. 2.", 99, suivant},  // an origin record needs a name in zone 2
       {"Ex 1. 1. 1. 1. 1. 1.", 99, suivant},    // a stray end record
       {"POINT DE RAINTE 1 :", 99, suivant},     // RAINTE alone heads no block here
+      {"  +5 -0.5 .25 7. +1.5 0.0 -2.", 5, {-0.5, 0.25, 7, 1.5, 0, -2}},
+      {"0000000005 1. 2. 3. 4. 5. 6.5E0", 5, {1, 2, 3, 4, 5, 6.5}},
+      {"5 1. 2. 3. 4. 5. 6.\t", 99, suivant},  // a tab belongs to the zone
   };
   for (const auto& [enregistrement, nuelcg, caracg] : cas) {
     Banc banc(enregistrement + "\n99 1. 1. 1. 1. 1. 1.\n");
@@ -447,6 +452,64 @@ TEST(LireLigneContraintesElements, SingleRecordGroupsAndTheRecordsSkipped) {
     EXPECT_EQ(ligne.nuelcg, nuelcg) << enregistrement;
     EXPECT_EQ(ligne.caracg, caracg) << enregistrement;
     EXPECT_EQ(banc.lignes(), "") << enregistrement;
+  }
+}
+
+// A value zone near the one-record form: plain decimals most often, and the kinds that leave a
+// record to the zones (exponents, whole numbers, too long, not a number).
+std::string zone_au_hasard(std::mt19937& alea) {
+  std::uniform_int_distribution<int> tirage(0, 99);
+  const auto chiffres = [&](int max) {
+    std::string texte(static_cast<std::size_t>(tirage(alea) % (max + 1)), '0');
+    for (auto& c : texte) c = static_cast<char>('0' + tirage(alea) % 10);
+    return texte;
+  };
+  const std::string signe = tirage(alea) < 70 ? "" : tirage(alea) < 50 ? "-" : "+";
+  const int sorte = tirage(alea);
+  if (sorte < 70) return signe + chiffres(5) + "." + chiffres(5);
+  if (sorte < 73) return signe + chiffres(12) + "." + chiffres(12);
+  if (sorte < 76) return signe + "1." + std::string(21 + static_cast<std::size_t>(sorte % 3), '0');
+  if (sorte < 82) return signe + "1." + chiffres(2) + "E-" + chiffres(3);
+  if (sorte < 88) return signe + chiffres(11);
+  const std::string_view autres[] = {"x", "1.2.3", ".", "-", "1,5", "1.5\t", "1.0D2", "Mi"};
+  return std::string(autres[tirage(alea) % 8]);
+}
+
+// The stress reader takes most records in one pass; the section reader always cuts them into
+// zones. On records near the one-record form both take the same element and values, or both skip
+// the record, or both stop.
+TEST(LireLigneContraintesElements, AgreesWithTheSectionReaderOnRandomRecords) {
+  std::mt19937 alea(2024);
+  std::uniform_int_distribution<int> nombre_de_valeurs(5, 7);
+  for (int essai = 0; essai < 3000; ++essai) {
+    std::string enregistrement = essai % 10 == 0 ? "2147483648" : std::to_string(essai % 500);
+    for (int k = nombre_de_valeurs(alea); k > 0; --k) enregistrement += " " + zone_au_hasard(alea);
+    const std::string contenu = enregistrement + "\n99 1. 1. 1. 1. 1. 1.\n";
+    Banc section(contenu);
+    Six attendues{};
+    std::int32_t attendu = -1;
+    bool arret_section = false;
+    try {
+      attendu = lire_section(section.lecteur, 1, attendues);
+    } catch (const ArretProgramme&) {
+      arret_section = true;
+    }
+    Banc contraintes(contenu);
+    LigneContrainte ligne;
+    bool arret_contraintes = false;
+    try {
+      contraintes.lecteur.lire_ligne_contraintes_elements(1, ligne);
+    } catch (const ArretProgramme&) {
+      arret_contraintes = true;
+    }
+    ASSERT_EQ(arret_contraintes, arret_section) << enregistrement;
+    if (arret_section) continue;
+    EXPECT_EQ(ligne.nuelcg, attendu) << enregistrement;
+    for (std::size_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(ligne.caracg[k]),
+                std::bit_cast<std::uint64_t>(attendues[k]))
+          << enregistrement;
+    }
   }
 }
 
@@ -678,10 +741,10 @@ TEST(TousLesLecteurs, ValueThatDoesNotDecodeStops) {
   };
   const std::string arret =
       console_attendue({" lecture contraintes element            7  : valeur illisible"});
-  for (const std::string contenu :
-       {"1 1. 1. 1. 1. 1. 1.0E287\n", "2147483648 1. 1. 1. 1. 1. 1.\n",
-        "1 Or 1.0E287 1. 1. 1. 1. 1.\nEx 1. 1. 1. 1. 1. 1.\n",
-        "1 Or 1. 1. 1. 1. 1. 1.\nMi 1. 1. 1. 1. 1. 1.E\nEx 1. 1. 1. 1. 1. 1.\n"}) {
+  for (const std::string& contenu : std::vector<std::string>{
+           "1 1. 1. 1. 1. 1. 1.0E287\n", "1 1. 1. 1. 1. 1. " + trop_long + "\n",
+           "2147483648 1. 1. 1. 1. 1. 1.\n", "1 Or 1.0E287 1. 1. 1. 1. 1.\nEx 1. 1. 1. 1. 1. 1.\n",
+           "1 Or 1. 1. 1. 1. 1. 1.\nMi 1. 1. 1. 1. 1. 1.E\nEx 1. 1. 1. 1. 1. 1.\n"}) {
     EXPECT_EQ(lignes_de_l_arret(contenu, contrainte), arret) << contenu;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -75,6 +76,40 @@ TEST(ComptageZones, MostZonesOfAFullRecordAndReuseOfTheTable) {
   ASSERT_EQ(zones.nzones, 2);
   EXPECT_EQ(zones.zone(ligne, 0), "noeuds");
   EXPECT_EQ(zones.zone(ligne, 1), "12");
+}
+
+// The zones cut character by character, the plain way.
+std::vector<std::pair<int, int>> zones_une_a_une(std::string_view ligne) {
+  std::vector<std::pair<int, int>> zones;
+  bool dans_une_zone = false;
+  for (std::size_t i = 0; i < std::min<std::size_t>(ligne.size(), 133); ++i) {
+    if (ligne[i] == ' ') {
+      dans_une_zone = false;
+    } else if (dans_une_zone) {
+      ++zones.back().second;
+    } else {
+      zones.emplace_back(static_cast<int>(i), 1);
+      dans_une_zone = true;
+    }
+  }
+  return zones;
+}
+
+TEST(ComptageZones, AgreesWithACharacterByCharacterCutOnRandomRecords) {
+  std::mt19937 alea(133);
+  std::uniform_int_distribution<std::size_t> longueur(0, 160);
+  std::uniform_int_distribution<int> octet(0, 5);
+  for (int essai = 0; essai < 5000; ++essai) {
+    std::string ligne(longueur(alea), ' ');
+    for (auto& c : ligne) c = " \t x1"[octet(alea)];
+    TableZones zones;
+    lxs_comptage_zones(ligne, zones);
+    std::vector<std::pair<int, int>> obtenues;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(zones.nzones); ++k) {
+      obtenues.emplace_back(zones.dzones[k], zones.lzones[k]);
+    }
+    ASSERT_EQ(obtenues, zones_une_a_une(ligne)) << '"' << ligne << '"';
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,6 +210,48 @@ TEST(QuelTerme, AgreesWithTheGrammarOnRandomZones) {
   for (int essai = 0; essai < 20000; ++essai) {
     const auto zone = zone_au_hasard(alea, "0123456789+-.EDedx_,", 7);
     ASSERT_EQ(lxs_quel_terme(zone), terme_attendu(zone)) << '"' << zone << '"';
+  }
+}
+
+// The classifier's state table, character by character: the plain rule, which the quick scan of
+// plain decimals must agree with. Classes: letter, E, D, _, digit, sign, point, end, other.
+std::optional<Terme> terme_par_la_table(std::string_view zone) {
+  const auto classe = [](unsigned char c) {
+    if (c == 'E') return 1;
+    if (c == 'D') return 2;
+    if (std::isalpha(c) != 0 && c < 128) return 0;
+    if (c == '_') return 3;
+    if (std::isdigit(c) != 0) return 4;
+    if (c == '+' || c == '-') return 5;
+    return c == '.' ? 6 : 8;
+  };
+  constexpr int n = 0;  // not a term; -1 to -4: the type found
+  // clang-format off
+  constexpr std::array<std::array<int, 9>, 14> table = {{
+      {2, 2, 2, n, 3, 4, 5, n, n},   {2, 2, 2, 6, 2, n, n, -4, n},  {n, 9, 10, n, 3, n, 7, -1, n},
+      {n, n, n, n, 3, n, 5, n, n},   {n, n, n, n, 8, n, n, n, n},   {2, 2, 2, n, 2, n, n, n, n},
+      {n, 9, 10, n, 8, n, n, -2, n}, {n, 9, 10, n, 8, n, n, -2, n}, {n, n, n, n, 11, 12, n, n, n},
+      {n, n, n, n, 14, 13, n, n, n}, {n, n, n, n, 11, n, n, -2, n}, {n, n, n, n, 11, n, n, n, n},
+      {n, n, n, n, 14, n, n, n, n},  {n, n, n, n, 14, n, n, -3, n},
+  }};
+  // clang-format on
+  int etat = 1;
+  for (std::size_t i = 0; i <= zone.size(); ++i) {
+    const int c = i < zone.size() ? classe(static_cast<unsigned char>(zone[i])) : 7;
+    const int action = table[static_cast<std::size_t>(etat - 1)][static_cast<std::size_t>(c)];
+    if (action == n) return std::nullopt;
+    if (action < 0) return static_cast<Terme>(-action);
+    etat = action;
+  }
+  return std::nullopt;
+}
+
+TEST(QuelTerme, AgreesWithTheStateTableOnLongRandomZones) {
+  std::mt19937 alea(1302);
+  for (int essai = 0; essai < 30000; ++essai) {
+    const auto zone = zone_au_hasard(alea, essai % 2 == 0 ? "0123456789.-" : "0123456789+-.EDx_",
+                                     essai % 3 == 0 ? 30 : 10);
+    ASSERT_EQ(lxs_quel_terme(zone), terme_par_la_table(zone)) << '"' << zone << '"';
   }
 }
 
@@ -433,6 +510,130 @@ TEST(DecodageReel, BitIdenticalToFromCharsOnRandomZones) {
     ++decodes;
   }
   EXPECT_GT(decodes, 100000);  // the generator mostly stays within 24 characters
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records of plain decimals
+
+// An element number and six reals, as the readers' most common form.
+struct FormeLue {
+  std::int32_t numero = 0;
+  std::array<double, 6> valeurs{};
+};
+
+std::optional<FormeLue> lecture_decimale(std::string_view ligne) {
+  FormeLue lue;
+  if (!lxs_lecture_decimale(ligne, lue.numero, lue.valeurs)) return std::nullopt;
+  return lue;
+}
+
+// The plain way: cut the zones, check the class of each, decode each.
+std::optional<FormeLue> par_la_table_des_zones(std::string_view ligne) {
+  TableZones zones;
+  lxs_comptage_zones(ligne, zones);
+  if (zones.nzones != 7 || lxs_quel_terme(zones.zone(ligne, 0)) != Terme::entier) {
+    return std::nullopt;
+  }
+  FormeLue lue;
+  if (!lxs_decodage_entier(zones.zone(ligne, 0), lue.numero)) return std::nullopt;
+  for (int k = 1; k < 7; ++k) {
+    const auto zone = zones.zone(ligne, k);
+    if (lxs_quel_terme(zone) != Terme::reel ||
+        !lxs_decodage_reel_d(zone, lue.valeurs[static_cast<std::size_t>(k - 1)])) {
+      return std::nullopt;
+    }
+  }
+  return lue;
+}
+
+TEST(LectureDecimale, TakesPlainDecimalsAndLeavesEverythingElse) {
+  struct Cas {
+    std::string ligne;
+    std::optional<std::int32_t> numero;  // nullopt: left to the zones
+  };
+  const std::vector<Cas> cas = {
+      {"2 -2488.000 -2486.250 -2484.500 -2482.750 -2481.000 -2479.250", 2},
+      {"  +7 1. .5 -.5 +0.25 0.0 -0.   ", 7},
+      {"-000000012 1. 1. 1. 1. 1. 1.", -12},
+      {"2147483647 1. 1. 1. 1. 1. 1.", 2147483647},
+      {"1 1. 1. 1. 1. 1. 1." + std::string(22, '0'), 1},             // 24 characters
+      {"1 1. 1. 1. 1. 1. 12345678901234567890.5", 1},                // the general conversion
+      {"2147483648 1. 1. 1. 1. 1. 1.", std::nullopt},                // does not decode
+      {"1 1. 1. 1. 1. 1. 1." + std::string(23, '0'), std::nullopt},  // 25 characters
+      {"1 1. 1. 1. 1. 1. 1.5E3", std::nullopt},                      // an exponent
+      {"1 1. 1. 1. 1. 1. 1", std::nullopt},                          // an integer
+      {"1. 1. 1. 1. 1. 1. 1.", std::nullopt},
+      {"1 1. 1. 1. 1. 1.", std::nullopt},
+      {"1 1. 1. 1. 1. 1. 1. 1.", std::nullopt},
+      {"1 1. 1. 1. 1. 1. 1.\t", std::nullopt},
+      {"1 1. 1. 1. 1. 1. .", std::nullopt},
+      {"1 1. 1. 1. 1. 1. 1.2.", std::nullopt},
+      {"- 1. 1. 1. 1. 1. 1.", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [ligne, numero] : cas) {
+    const auto lue = lecture_decimale(ligne);
+    ASSERT_EQ(lue.has_value(), numero.has_value()) << '"' << ligne << '"';
+    if (lue) {
+      EXPECT_EQ(lue->numero, *numero) << '"' << ligne << '"';
+    }
+  }
+  // Any number of reals; the values are those of the decoder.
+  std::int32_t numero = 0;
+  std::array<double, 3> trois{};
+  EXPECT_TRUE(lxs_lecture_decimale(" 12 0.1 -2.5 3.", numero, trois));
+  EXPECT_EQ(numero, 12);
+  EXPECT_EQ(trois, (std::array<double, 3>{0.1, -2.5, 3.0}));
+  EXPECT_FALSE(lxs_lecture_decimale(" 12 0.1 -2.5", numero, trois));
+  // Only a record's 133 characters are read: a 134th is no zone.
+  const std::string debut = "1 1. 1. 1. 1. 1. 1.";
+  EXPECT_TRUE(lecture_decimale(debut + std::string(114, ' ') + "5"));
+  EXPECT_FALSE(lecture_decimale(debut + std::string(113, ' ') + "5"));
+}
+
+// A zone of one of the kinds a record may hold, plain decimals most often; a number first.
+std::string zone_de_record(std::mt19937& alea, bool premiere) {
+  std::uniform_int_distribution<int> tirage(0, 99);
+  const auto chiffres = [&alea](std::size_t max) {
+    return zone_au_hasard(alea, "0123456789", max);
+  };
+  const auto signe = [&] {
+    return std::string(tirage(alea) < 60 ? "" : tirage(alea) < 50 ? "-" : "+");
+  };
+  const int sorte = tirage(alea);
+  if (premiere && sorte < 80) return signe() + chiffres(11);
+  if (sorte < 85) return signe() + chiffres(6) + "." + chiffres(6);
+  if (sorte < 88) return signe() + chiffres(14) + "." + chiffres(14);  // around 24 characters
+  if (sorte < 91) return signe() + chiffres(3);
+  if (sorte < 94) {
+    return "1" + chiffres(3) + "." + chiffres(2) + (tirage(alea) < 50 ? "E" : "D") + signe() +
+           chiffres(3);
+  }
+  return zone_au_hasard(alea, "0123456789+-.Ex\t", 6);
+}
+
+TEST(LectureDecimale, AgreesWithTheZonesWheneverItTakesARecord) {
+  std::mt19937 alea(6);
+  std::uniform_int_distribution<int> nombre_de_zones(6, 8);
+  std::uniform_int_distribution<std::size_t> blancs(1, 3);
+  int prises = 0;
+  for (int essai = 0; essai < 40000; ++essai) {
+    std::string ligne(blancs(alea) - 1, ' ');
+    for (int k = nombre_de_zones(alea); k > 0; --k) {
+      ligne += zone_de_record(alea, ligne.find_first_not_of(' ') == std::string::npos) +
+               std::string(blancs(alea), ' ');
+    }
+    const auto simple = lecture_decimale(ligne);
+    const auto attendue = par_la_table_des_zones(ligne);
+    if (!simple) continue;  // left to the zones, which read it their own way
+    ++prises;
+    ASSERT_TRUE(attendue) << '"' << ligne << '"';
+    EXPECT_EQ(simple->numero, attendue->numero) << '"' << ligne << '"';
+    for (std::size_t k = 0; k < 6; ++k) {
+      ASSERT_EQ(bits(simple->valeurs[k]), bits(attendue->valeurs[k])) << '"' << ligne << '"';
+    }
+  }
+  EXPECT_GT(prises, 300);  // the generator often makes records of the form
 }
 
 }  // namespace
