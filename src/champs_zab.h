@@ -9,10 +9,10 @@
 // A value too wide for its field is w asterisks. A negative sign bit always shows a minus sign,
 // negative zero included.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace wyrzab {
 
@@ -24,6 +24,17 @@ void ajouter_f(std::string& sortie, double valeur, int w, int d);
 // Ew.d (d >= 1): 0.ddddE+xx, d significant digits correctly rounded, ties to even; the exponent is
 // a sign and three digits, without the E, beyond -99..99 (0.10000+101).
 void ajouter_e(std::string& sortie, double valeur, int w, int d);
+
+// The two routes behind ajouter_f and ajouter_e, open so that each can be checked against the
+// other. The general route rounds the digits that to_chars computes to the precision asked. The
+// quick route costs less and takes only the values it provably renders as the general route does,
+// elsewhere returning false and appending nothing: for Fw.d, values below 10^(15-d) that a decimal
+// of d decimals gives back; for Ew.d, normal values from about 10^(d-20) to 2^63, d <= 17, whose
+// digits it computes exactly with integers.
+void ajouter_f_general(std::string& sortie, double valeur, int w, int d);
+void ajouter_e_general(std::string& sortie, double valeur, int w, int d);
+bool ajouter_f_rapide(std::string& sortie, double valeur, int w, int d);
+bool ajouter_e_rapide(std::string& sortie, double valeur, int w, int d);
 
 // The output file being built, record after record; every record ends with CR LF.
 // A run of blanks is written only once something follows it in the record, so no record ends
@@ -37,15 +48,20 @@ class SortieZab {
   SortieZab& e(double valeur, int w, int d);
   SortieZab& fin();  // ends the current record; fin() alone gives an empty record
 
-  [[nodiscard]] const std::string& octets() const { return octets_; }
-  [[nodiscard]] std::string liberer() { return std::move(octets_); }
-  void reserver(std::size_t octets) { octets_.reserve(octets); }
+  [[nodiscard]] std::string_view octets() const { return {octets_.data(), longueur_}; }
+  [[nodiscard]] std::string liberer();
+  // Room for a file of about this size, taken at once.
+  void reserver(std::size_t octets);
 
  private:
-  void poser_blancs();
+  char* colonnes(std::size_t n);
+  void agrandir(std::size_t n);
 
+  // The file so far is [0, longueur_); every byte beyond it is a blank, so that blanks, run or
+  // padding, are never written one by one.
   std::string octets_;
-  int blancs_en_attente_ = 0;
+  std::size_t longueur_ = 0;
+  std::size_t blancs_en_attente_ = 0;
 };
 
 }  // namespace wyrzab

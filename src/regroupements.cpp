@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
+#include <utility>
 
 #include "uti_divers.h"
 
@@ -29,9 +29,9 @@ namespace wyrzab {
 //    values and 0 wherever j is unsafe (-0.0 read as 0.0): it is the one safe representative keyed
 //    by j's values with the unsafe ones set to 0. Two safe representatives share a key only when
 //    they hold an infinity and so equal nothing (otherwise the later would have joined the
-//    earlier), and uti_distance_d decides whether the one found is equal.
-//    Representatives holding an unsafe value are tried one by one, in order, up to that one.
-//    The earliest equal candidate is the earliest equal representative.
+//    earlier); only the first of them is kept in the table, and uti_distance_d decides whether the
+//    one found is equal. Representatives holding an unsafe value are tried one by one, in order,
+//    up to that one. The earliest equal candidate is the earliest equal representative.
 
 namespace {
 
@@ -41,8 +41,10 @@ bool est_sure(double valeur) {
   return valeur == 0.0 || std::abs(valeur) >= plus_petite_valeur_sure;
 }
 
-template <std::size_t N>
-using Cle = std::array<std::uint64_t, N>;
+// One value of a row's key: -0.0 and every unsafe value read as 0.0.
+std::uint64_t mot_de_cle(double valeur) {
+  return valeur == 0.0 || !est_sure(valeur) ? 0 : std::bit_cast<std::uint64_t>(valeur);
+}
 
 std::uint64_t melanger(std::uint64_t x) {
   x ^= x >> 33;
@@ -53,26 +55,24 @@ std::uint64_t melanger(std::uint64_t x) {
   return x;
 }
 
-struct HachageCle {
-  template <std::size_t N>
-  std::size_t operator()(const Cle<N>& cle) const noexcept {
-    std::uint64_t h = N;
-    for (const std::uint64_t mot : cle) h = melanger(h ^ mot);
-    return static_cast<std::size_t>(h);
-  }
-};
-
-// The key of a row: its values with -0.0 and every unsafe value read as 0.0. True when the row
-// holds only safe values.
 template <std::size_t N>
-bool construire_cle(const std::array<double, N>& ligne, Cle<N>& cle) {
-  bool sure = true;
+std::uint32_t hacher_cle(const std::array<double, N>& ligne) {
+  std::uint64_t h = N;
+  for (const double valeur : ligne) h = (h ^ mot_de_cle(valeur)) * 0x9E3779B97F4A7C15ULL;
+  return static_cast<std::uint32_t>(melanger(h));
+}
+
+template <std::size_t N>
+bool memes_cles(const std::array<double, N>& a, const std::array<double, N>& b) {
   for (std::size_t c = 0; c < N; ++c) {
-    const double valeur = ligne[c];
-    sure = sure && est_sure(valeur);
-    cle[c] = valeur == 0.0 || !est_sure(valeur) ? 0 : std::bit_cast<std::uint64_t>(valeur);
+    if (mot_de_cle(a[c]) != mot_de_cle(b[c])) return false;
   }
-  return sure;
+  return true;
+}
+
+template <std::size_t N>
+bool est_ligne_sure(const std::array<double, N>& ligne) {
+  return std::all_of(ligne.begin(), ligne.end(), est_sure);
 }
 
 template <std::size_t N>
@@ -83,36 +83,52 @@ bool egales(const std::array<double, N>& a, const std::array<double, N>& b) {
 template <std::size_t N>
 class Groupeur {
  public:
-  explicit Groupeur(std::span<const std::array<double, N>> lignes) : lignes_(lignes) {
+  explicit Groupeur(std::span<const std::array<double, N>> lignes) : lignes_(lignes), cases_(16) {
     resultat_.types.assign(lignes.size(), 0);
-    surs_.reserve(lignes.size());
   }
 
   Regroupement regrouper() && {
-    Cle<N> cle{};
     for (std::size_t j = 0; j < lignes_.size(); ++j) {
-      const bool sure = construire_cle(lignes_[j], cle);
-      const std::int32_t type = type_egal(lignes_[j], cle);
+      const auto& ligne = lignes_[j];
+      const std::uint32_t hachage = hacher_cle(ligne);
+      const std::int32_t meme_cle = type_de_meme_cle(ligne, hachage);
+      const std::int32_t type = type_egal(ligne, meme_cle);
       if (type != 0) {
         resultat_.types[j] = type;
       } else {
-        ouvrir_type(j, cle, sure);
+        ouvrir_type(j, hachage, est_ligne_sure(ligne), meme_cle != 0);
       }
     }
     return std::move(resultat_);
   }
 
  private:
+  // A cell of the table of safe representatives, with the low half of the key's hash, which
+  // places it and sorts out most other keys; type 0 marks an empty cell.
+  struct Case {
+    std::uint32_t hachage = 0;
+    std::int32_t type = 0;
+  };
+
   const std::array<double, N>& representant(std::int32_t type) const {
     return lignes_[static_cast<std::size_t>(resultat_.representants[type - 1] - 1)];
   }
 
-  // The earliest type whose representative equals the row, 0 when none does.
-  std::int32_t type_egal(const std::array<double, N>& ligne, const Cle<N>& cle) const {
-    std::int32_t candidat_sur = 0;
-    if (const auto trouve = surs_.find(cle); trouve != surs_.end()) {
-      if (egales(representant(trouve->second), ligne)) candidat_sur = trouve->second;
+  // The safe representative keyed like the row, 0 when there is none.
+  std::int32_t type_de_meme_cle(const std::array<double, N>& ligne, std::uint32_t hachage) const {
+    const std::size_t masque = cases_.size() - 1;
+    for (std::size_t k = hachage & masque; cases_[k].type != 0; k = (k + 1) & masque) {
+      if (cases_[k].hachage == hachage && memes_cles(representant(cases_[k].type), ligne)) {
+        return cases_[k].type;
+      }
     }
+    return 0;
+  }
+
+  // The earliest type whose representative equals the row, 0 when none does.
+  std::int32_t type_egal(const std::array<double, N>& ligne, std::int32_t meme_cle) const {
+    const std::int32_t candidat_sur =
+        meme_cle != 0 && egales(representant(meme_cle), ligne) ? meme_cle : 0;
     for (const std::int32_t type : non_surs_) {
       if (candidat_sur != 0 && type > candidat_sur) break;
       if (egales(representant(type), ligne)) return type;
@@ -120,20 +136,41 @@ class Groupeur {
     return candidat_sur;
   }
 
-  void ouvrir_type(std::size_t j, const Cle<N>& cle, bool sure) {
+  // `cle_prise`: an earlier safe representative holds the same key; it stays the one found.
+  void ouvrir_type(std::size_t j, std::uint32_t hachage, bool sure, bool cle_prise) {
     resultat_.representants.push_back(static_cast<std::int32_t>(j + 1));
     const auto type = static_cast<std::int32_t>(resultat_.representants.size());
     if (egales(lignes_[j], lignes_[j])) resultat_.types[j] = type;
-    if (sure) {
-      surs_.try_emplace(cle, type);
-    } else {
+    if (!sure) {
       non_surs_.push_back(type);
+    } else if (!cle_prise) {
+      inserer({hachage, type});
     }
+  }
+
+  // The table is kept at most half full, so that probe runs stay short.
+  void inserer(Case nouvelle) {
+    if (2 * (occupees_ + 1) > cases_.size()) {
+      const auto anciennes = std::exchange(cases_, std::vector<Case>(2 * cases_.size()));
+      for (const Case& c : anciennes) {
+        if (c.type != 0) placer(c);
+      }
+    }
+    placer(nouvelle);
+    ++occupees_;
+  }
+
+  void placer(Case nouvelle) {
+    const std::size_t masque = cases_.size() - 1;
+    std::size_t k = nouvelle.hachage & masque;
+    while (cases_[k].type != 0) k = (k + 1) & masque;
+    cases_[k] = nouvelle;
   }
 
   std::span<const std::array<double, N>> lignes_;
   Regroupement resultat_;
-  std::unordered_map<Cle<N>, std::int32_t, HachageCle> surs_;  // key -> type
+  std::vector<Case> cases_;  // safe representatives by the hash of their key
+  std::size_t occupees_ = 0;
   std::vector<std::int32_t> non_surs_;  // types whose representative holds an unsafe value
 };
 

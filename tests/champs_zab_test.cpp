@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wyrzab {
 namespace {
@@ -204,6 +211,157 @@ TEST(ChampsZab, ChampEntierAuxLimites) {
   verifier(cas);
 }
 
+// ---- The quick route against the general one ---------------------------------------------
+
+struct Format {
+  char sorte;
+  int w;
+  int d;
+};
+
+// The two formats of the file and others around the limits of the quick routes (17 digits, 15
+// decimals), some narrow enough for asterisks.
+constexpr Format formats[] = {
+    {'E', 12, 5},  {'E', 15, 8},  {'E', 8, 1},   {'E', 9, 2},   {'E', 21, 14}, {'E', 22, 15},
+    {'E', 23, 16}, {'E', 24, 17}, {'E', 30, 23}, {'E', 11, 5},  {'F', 12, 5},  {'F', 8, 3},
+    {'F', 10, 5},  {'F', 6, 0},   {'F', 20, 10}, {'F', 32, 15}, {'F', 34, 16}, {'F', 5, 2},
+};
+
+bool rendre_rapide(std::string& champ, const Format& format, double valeur) {
+  return format.sorte == 'F' ? ajouter_f_rapide(champ, valeur, format.w, format.d)
+                             : ajouter_e_rapide(champ, valeur, format.w, format.d);
+}
+
+std::string rendre_general(const Format& format, double valeur) {
+  std::string champ;
+  if (format.sorte == 'F') {
+    ajouter_f_general(champ, valeur, format.w, format.d);
+  } else {
+    ajouter_e_general(champ, valeur, format.w, format.d);
+  }
+  return champ;
+}
+
+double lire_decimal(std::uint64_t mantisse, int exposant) {
+  std::array<char, 48> texte{};
+  char* p = std::to_chars(texte.data(), texte.data() + 24, mantisse).ptr;
+  *p++ = 'e';
+  p = std::to_chars(p, texte.data() + texte.size(), exposant).ptr;
+  double valeur = 0;
+  std::from_chars(texte.data(), p, valeur);
+  return valeur;
+}
+
+// Every value comes with its two neighbours a last bit away and with the opposite sign; the
+// writer never sees an infinity.
+class Valeurs {
+ public:
+  void ajouter(double v) {
+    for (const double x : {v, std::nextafter(v, 2 * v + 1), std::nextafter(v, -2 * v - 1)}) {
+      if (!std::isfinite(x)) continue;
+      liste.push_back(x);
+      liste.push_back(-x);
+    }
+  }
+  std::vector<double> liste;
+};
+
+std::vector<double> valeurs_eprouvantes() {
+  std::mt19937_64 alea(20240611);
+  Valeurs valeurs;
+  // Short decimals of 1 to 17 digits at many scales, as read from a model.
+  std::uniform_int_distribution<int> nombre_de_chiffres(1, 17);
+  std::uniform_int_distribution<int> echelle(-25, 12);
+  for (int k = 0; k < 4000; ++k) {
+    const auto plafond = static_cast<std::uint64_t>(std::pow(10.0, nombre_de_chiffres(alea)));
+    const auto mantisse = std::uniform_int_distribution<std::uint64_t>(1, plafond - 1)(alea);
+    valeurs.ajouter(lire_decimal(mantisse, echelle(alea)));
+  }
+  // Decimal midpoints, 9s that carry into a new digit, and powers of ten.
+  for (int p = -30; p <= 30; ++p) {
+    for (const std::uint64_t mantisse : {1ULL, 5ULL, 15ULL, 25ULL, 125ULL, 100005ULL, 1000005ULL,
+                                         999995ULL, 99999995ULL, 9999999999999995ULL}) {
+      valeurs.ajouter(lire_decimal(mantisse, p));
+    }
+  }
+  // Exact binary values, ties for many digit counts among them (1.03125, 0.015625).
+  std::uniform_int_distribution<std::int64_t> entier(1, std::int64_t{1} << 30);
+  std::uniform_int_distribution<int> decalage(-40, 20);
+  for (int k = 0; k < 2000; ++k) {
+    valeurs.ajouter(std::ldexp(static_cast<double>(entier(alea)), decalage(alea)));
+  }
+  // Tiny and huge values, subnormals among them, and the bounds of 64-bit integers.
+  for (const double v : {DBL_MIN, std::numeric_limits<double>::denorm_min(), 2.5e-310, 1e-300,
+                         2.5e-300, 1e-162, 0x1p53, 0x1p63, 0x1p64, 1e22, 1e23, 1e300, DBL_MAX}) {
+    valeurs.ajouter(v);
+  }
+  // Any bit pattern.
+  for (int k = 0; k < 3000; ++k) valeurs.ajouter(std::bit_cast<double>(alea()));
+  valeurs.ajouter(0.0);
+  return valeurs.liste;
+}
+
+TEST(ChampsZab, RouteRapideDonneLeChampDeLaRouteGenerale) {
+  const std::vector<double> valeurs = valeurs_eprouvantes();
+  for (const Format& format : formats) {
+    int pris = 0;
+    int refuses = 0;
+    for (const double valeur : valeurs) {
+      std::string rapide;
+      if (!rendre_rapide(rapide, format, valeur)) {
+        ASSERT_TRUE(rapide.empty());
+        ++refuses;
+        continue;
+      }
+      ++pris;
+      ASSERT_EQ(rapide, rendre_general(format, valeur))
+          << format.sorte << format.w << "." << format.d << " "
+          << std::bit_cast<std::uint64_t>(valeur);
+    }
+    // Both routes must be exercised, or the comparison proves nothing; beyond their limits the
+    // quick routes take nothing.
+    if (format.d <= (format.sorte == 'E' ? 17 : 15)) {
+      EXPECT_GT(pris, 1000) << format.sorte << format.w << "." << format.d;
+    }
+    EXPECT_GT(refuses, 100) << format.sorte << format.w << "." << format.d;
+  }
+}
+
+// Where the quick route takes a value and where it leaves it to the general one.
+TEST(ChampsZab, RouteRapideAuxBordsDeSonDomaine) {
+  struct Cas {
+    Format format;
+    double valeur;
+    bool pris;
+  };
+  const Cas cas[] = {
+      // Exponent fields: any normal value from about 10^(d-20) to 2^63, up to 17 digits.
+      {{'E', 12, 5}, 1.03125, true},  // an exact tie, decided by the integers
+      {{'E', 12, 5}, 9.99996, true},  // a carry into a new decade
+      {{'E', 12, 5}, 1.0E-15, true},
+      {{'E', 12, 5}, 1.0E-16, false},
+      {{'E', 15, 8}, 9.2E18, true},
+      {{'E', 15, 8}, 9.3E18, false},  // beyond 2^63
+      {{'E', 24, 17}, 0.1, true},
+      {{'E', 25, 18}, 0.1, false},
+      {{'E', 12, 5}, 0.0, false},  // zero and subnormals go the general way
+      {{'E', 12, 5}, plus_petit_denormal, false},
+      // Fixed-point fields: values below 10^(15-d) that a decimal of d decimals gives back.
+      {{'F', 12, 5}, 1.5, true},
+      {{'F', 12, 5}, zero_negatif, true},
+      {{'F', 12, 5}, 0.015625, false},   // digits beyond the cut
+      {{'F', 12, 5}, 0.1 + 0.2, false},  // 0.30000000000000004
+      {{'F', 12, 5}, 9.9999E9, true},    // asterisks, decided by the quick route
+      {{'F', 12, 5}, 1.0E10, false},
+      {{'F', 40, 30}, 0.1, false},  // the 23 digits show beyond the shortest ones
+  };
+  for (const auto& [format, valeur, pris] : cas) {
+    std::string champ;
+    EXPECT_EQ(rendre_rapide(champ, format, valeur), pris)
+        << format.sorte << format.w << "." << format.d << " " << valeur;
+  }
+}
+
 TEST(SortieZab, TermineChaqueEnregistrementParCrLf) {
   SortieZab sortie;
   sortie.fin();
@@ -242,6 +400,31 @@ TEST(SortieZab, NeTerminePasUnEnregistrementParUnBlancDeSerie) {
   sortie.texte("B ").blancs(4).fin();
   sortie.blancs(2).blancs(1).texte("C").fin();
   EXPECT_EQ(sortie.octets(), "\r\nA\r\nB \r\n   C\r\n");
+}
+
+// Far beyond the room reserved and the blocks of blanks laid ahead: every record as the field
+// functions build it one after the other, and no blank of a dropped run left behind.
+TEST(SortieZab, GrandFichierAuDelaDeLaPlaceReservee) {
+  SortieZab sortie;
+  sortie.reserver(1000);
+  std::string attendu;
+  for (int k = 0; k < 20000; ++k) {
+    const double valeur = k * 0.37 - 1500.0;
+    sortie.blancs(k % 3).i(k, 7).blancs(2).e(valeur, 15, 8).f(valeur, 12, 5).blancs(40).fin();
+    attendu.append(static_cast<std::size_t>(k % 3), ' ');
+    ajouter_i(attendu, k, 7);
+    attendu += "  ";
+    ajouter_e(attendu, valeur, 15, 8);
+    ajouter_f(attendu, valeur, 12, 5);
+    attendu += "\r\n";
+  }
+  ASSERT_GT(attendu.size(), 3u * 64 * 1024);
+  const std::string_view obtenu = sortie.octets();
+  ASSERT_EQ(obtenu.size(), attendu.size());
+  const auto ecart = std::mismatch(obtenu.begin(), obtenu.end(), attendu.begin()).first;
+  EXPECT_EQ(ecart, obtenu.end()) << "first difference at byte " << ecart - obtenu.begin();
+  EXPECT_TRUE(sortie.liberer() == attendu);
+  EXPECT_EQ(sortie.octets(), "");
 }
 
 }  // namespace
