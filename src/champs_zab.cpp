@@ -339,10 +339,12 @@ void champ_e(char* champ, double valeur, int w, int d) {
 void conseiller_grandes_pages(char* debut, std::size_t taille) {
 #ifdef MADV_HUGEPAGE
   constexpr std::uintptr_t grande_page = std::uintptr_t{2} << 20;
+  // Whole large pages only: from the first boundary at or after `debut`.
   const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
-  const std::uintptr_t premiere = (adresse + grande_page - 1) & ~(grande_page - 1);
-  const std::uintptr_t fin = (adresse + taille) & ~(grande_page - 1);
-  if (fin > premiere) ::madvise(reinterpret_cast<void*>(premiere), fin - premiere, MADV_HUGEPAGE);
+  const std::uintptr_t avance = (grande_page - adresse % grande_page) % grande_page;
+  if (taille <= avance) return;
+  const std::size_t longueur = (taille - avance) / grande_page * grande_page;
+  if (longueur > 0) ::madvise(debut + avance, longueur, MADV_HUGEPAGE);
 #else
   static_cast<void>(debut);
   static_cast<void>(taille);
@@ -454,7 +456,7 @@ char* SortieZab::colonnes(std::size_t n) {
 // Blanks are laid a block at a time ahead of the writing, within the room reserved while it
 // suffices.
 void SortieZab::agrandir(std::size_t n) {
-  constexpr std::size_t bloc = 64 * 1024;
+  constexpr std::size_t bloc = std::size_t{64} << 10;
   std::size_t taille = std::max(n, octets_.size() + bloc);
   if (n <= octets_.capacity()) taille = std::min(taille, octets_.capacity());
   octets_.resize(taille, ' ');
