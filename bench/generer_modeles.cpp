@@ -39,8 +39,8 @@ class Ecrivain {
   Ecrivain& exposant(double valeur, int chiffres = 6) {
     separer();
     char tampon[64];
-    auto fin = std::to_chars(tampon, tampon + sizeof tampon, valeur,
-                             std::chars_format::scientific, chiffres)
+    auto fin = std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::scientific,
+                             chiffres)
                    .ptr;
     for (char* c = tampon; c != fin; ++c) *c = (*c == 'e') ? 'E' : *c;
     ligne_.append(tampon, fin);
@@ -98,8 +98,8 @@ void appuis(Ecrivain& w, int n, bool tous_differents) {
 
 void profil(int p, double valeurs[6]) {
   const double a = 0.01 * (1 + p * 0.05);
-  const double valeurs_profil[6] = {a, 0.8 * a, 0.8 * a, 2.0E-5 * (1 + p), 1.0E-5 * (1 + p),
-                                    1.5E-5 * (1 + p)};
+  const double valeurs_profil[6] = {
+      a, 0.8 * a, 0.8 * a, 2.0E-5 * (1 + p), 1.0E-5 * (1 + p), 1.5E-5 * (1 + p)};
   for (int k = 0; k < 6; ++k) valeurs[k] = valeurs_profil[k];
 }
 
@@ -108,7 +108,8 @@ void elements(Ecrivain& w, int n, int noeuds_max, bool tous_differents) {
   for (int i = 1; i <= n; ++i) {
     w.entier(i).entier(i % noeuds_max + 1).entier((i + 1) % noeuds_max + 1).reel(0.0);
     w.reel(i % 2 ? 0.0 : 90.0);
-    if (i % 10 == 0) w.reel(0.0).reel(0.15).reel(-0.05).reel(0.0).reel(0.0).reel(i % 20 ? 0.0 : 0.1);
+    if (i % 10 == 0)
+      w.reel(0.0).reel(0.15).reel(-0.05).reel(0.0).reel(0.0).reel(i % 20 ? 0.0 : 0.1);
     w.fin();
   }
   w.mot("$ sections").fin();
@@ -143,7 +144,8 @@ void contraintes(Ecrivain& w, int points, int n, bool hors_sections) {
     for (int i = 1; i <= n; ++i) {
       // Each point names the elements of one section profile, so that its stress state goes to
       // that profile's section type rather than always to the first type.
-      const int element = hors_sections ? 2 * n + i : 40 * ((i - 1) % std::max(1, n / 40)) + p % 40 + 1;
+      const int element =
+          hors_sections ? 2 * n + i : 40 * ((i - 1) % std::max(1, n / 40)) + p % 40 + 1;
       w.entier(element);
       for (int k = 0; k < 6; ++k) w.reel(((i * 31 + p * 17 + k * 7) % 20011) * 0.25 - 2500.0);
       w.fin();

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
       temps_wc.push_back(lancer({"/usr/bin/wc", "-l", modele + ".wyr"}, "", dossier).secondes);
     }
     std::ifstream fichier(dossier + "/" + modele + ".wyr");
-    const long lignes = std::count(std::istreambuf_iterator<char>(fichier),
-                                   std::istreambuf_iterator<char>(), '\n');
+    const long lignes =
+        std::count(std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>(), '\n');
     const double t = mediane(temps), t_wc = mediane(temps_wc);
     std::printf("%-12s %12.1f %10.1f %12.1f %10ld %8.2f %7d\n", modele.c_str(), t * 1e3,
                 pic / 1024.0, t_wc * 1e3, lignes, t / t_wc, statut);

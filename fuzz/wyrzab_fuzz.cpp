@@ -32,8 +32,8 @@ bool lignes_crlf(std::string_view texte) {
 }
 
 bool sortie_complete(std::string_view sortie) {
-  return sortie.starts_with("MODELE\r\n") &&
-         sortie.ends_with("\r\nACTI ELEM POIDS \r\nFIN\r\n") && lignes_crlf(sortie);
+  return sortie.starts_with("MODELE\r\n") && sortie.ends_with("\r\nACTI ELEM POIDS \r\nFIN\r\n") &&
+         lignes_crlf(sortie);
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ void Console::ecrire(const std::string& ligne) {
   sortie_.write(ligne.data(), static_cast<std::streamsize>(ligne.size()));
 }
 
-void Console::ligne(std::string_view texte) { ecrire(ligne_console(texte)); }
+void Console::ligne(std::string_view texte) {
+  ecrire(ligne_console(texte));
+}
 
 void Console::ligne(std::string_view texte, std::int64_t nombre) {
   ecrire(ligne_console(texte, nombre));
@@ -74,6 +76,8 @@ void Console::arreter(std::string_view texte, std::int64_t nombre, std::string_v
   throw ArretProgramme{};
 }
 
-void Console::vider() { sortie_.flush(); }
+void Console::vider() {
+  sortie_.flush();
+}
 
 }  // namespace wyrzab

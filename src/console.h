@@ -5,7 +5,8 @@
 // right-justified in 11 columns; a text after a number is preceded by one blank:
 //   ligne("fin de fichier")                          -> " fin de fichier\r\n"
 //   ligne("nombre de noeuds :", 3)                   -> " nombre de noeuds :           3\r\n"
-//   ligne("lecture noeud ", 2, " : erreur lecture")  -> " lecture noeud            2  : erreur lecture\r\n"
+//   ligne("lecture noeud ", 2, " : erreur lecture")  -> " lecture noeud            2  : erreur
+//   lecture\r\n"
 
 #include <cstdint>
 #include <ostream>

@@ -2,4 +2,6 @@
 
 #include "wyrzab.h"
 
-int main() { return wyrzab::executer(std::cin, std::cout, std::cerr); }
+int main() {
+  return wyrzab::executer(std::cin, std::cout, std::cerr);
+}

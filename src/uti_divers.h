@@ -16,6 +16,6 @@ namespace wyrzab {
 
 // 1-based position of the first occurrence of `valeur` in `v`, 0 when absent.
 [[nodiscard]] std::int32_t uti_rang_valeur_v_e(std::int32_t valeur,
-                                                std::span<const std::int32_t> v);
+                                               std::span<const std::int32_t> v);
 
 }  // namespace wyrzab
