@@ -31,28 +31,41 @@ std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
   return std::span<const T>(tableau).first(taille(compte));
 }
 
+using Six = std::array<double, 6>;
+
+// A stress state and its six values.
+struct EtatValeurs {
+  EtatContrainte etat;
+  Six valeurs{};
+};
+
 // The stress states of each section type, in point order.
 class EtatsParType {
  public:
-  EtatsParType(std::vector<EtatContrainte> etats, std::size_t nombre_types)
-      : debuts_(nombre_types + 1, 0), etats_(std::move(etats)) {
-    for (const auto& etat : etats_) ++debuts_[static_cast<std::size_t>(etat.type)];
+  EtatsParType(const std::vector<EtatContrainte>& etats, std::span<const Six> valeurs,
+               std::size_t nombre_types)
+      : debuts_(nombre_types + 1, 0) {
+    etats_.reserve(etats.size());
+    for (std::size_t i = 0; i < etats.size(); ++i) {
+      etats_.push_back({etats[i], valeurs[i]});
+      ++debuts_[static_cast<std::size_t>(etats[i].type)];
+    }
     std::partial_sum(debuts_.begin(), debuts_.end(), debuts_.begin());
-    std::stable_sort(
-        etats_.begin(), etats_.end(),
-        [](const EtatContrainte& a, const EtatContrainte& b) { return a.type < b.type; });
+    std::stable_sort(etats_.begin(), etats_.end(), [](const EtatValeurs& a, const EtatValeurs& b) {
+      return a.etat.type < b.etat.type;
+    });
   }
 
-  [[nodiscard]] std::span<const EtatContrainte> du_type(std::int32_t type) const {
+  [[nodiscard]] std::span<const EtatValeurs> du_type(std::int32_t type) const {
     const auto t = static_cast<std::size_t>(type);
-    return std::span<const EtatContrainte>(etats_).subspan(debuts_[t - 1],
-                                                           debuts_[t] - debuts_[t - 1]);
+    return std::span<const EtatValeurs>(etats_).subspan(debuts_[t - 1],
+                                                        debuts_[t] - debuts_[t - 1]);
   }
   [[nodiscard]] std::size_t nombre() const { return etats_.size(); }
 
  private:
   std::vector<std::size_t> debuts_;  // index t-1: where the states of type t start
-  std::vector<EtatContrainte> etats_;
+  std::vector<EtatValeurs> etats_;
 };
 
 struct Numerotations {
@@ -75,14 +88,11 @@ std::span<const double, 3> extremite(const std::array<double, 6>& exce) {
   return std::span<const double, 6>(exce).last<3>();
 }
 
-Numerotations numeroter(const Modele& modele) {
-  Regroupement sections = regrouper(premiers(modele.carac, modele.nele));
-  auto etats = chercher_etats_contrainte(premiers(modele.nuelc, modele.nele), sections,
-                                         premiers(modele.points, modele.ncog), modele.nele);
-  const std::size_t nombre_types = sections.representants.size();
-  Numerotations numeros{regrouper(premiers(modele.carap, modele.napp)), std::move(sections),
-                        regrouper(premiers(modele.caram, modele.nele)),
-                        EtatsParType(std::move(etats), nombre_types)};
+Numerotations numeroter(const Modele& modele, TypesSections types, std::span<const Six> valeurs) {
+  const std::size_t nombre_types = types.sections.representants.size();
+  EtatsParType etats(types.etats, valeurs, nombre_types);
+  Numerotations numeros{regrouper(premiers(modele.carap, modele.napp)), std::move(types.sections),
+                        regrouper(premiers(modele.caram, modele.nele)), std::move(etats)};
   for (const auto& exce : premiers(modele.exce, modele.nele)) {
     numeros.excentrements_origine += excentre(origine(exce)) ? 1 : 0;
     numeros.excentrements_extremite += excentre(extremite(exce)) ? 1 : 0;
@@ -161,7 +171,7 @@ void ecrire_types_appuis(SortieZab& sortie, const Modele& modele, const Regroupe
   }
 }
 
-void ecrire_etat_contrainte(SortieZab& sortie, const std::array<double, 6>& caracg) {
+void ecrire_etat_contrainte(SortieZab& sortie, const Six& caracg) {
   const std::span<const double, 6> valeurs(caracg);
   sortie.texte("$        tfx              tfy               tfz ").fin();
   trois_valeurs(sortie, valeurs.first<3>());
@@ -172,7 +182,7 @@ void ecrire_etat_contrainte(SortieZab& sortie, const std::array<double, 6>& cara
 }
 
 void ecrire_type_section(SortieZab& sortie, const Modele& modele, std::int32_t type,
-                         std::size_t representant, std::span<const EtatContrainte> etats) {
+                         std::size_t representant, std::span<const EtatValeurs> etats) {
   constexpr std::array<double, 3> ssup{0.0, 0.0, 0.0};
   const std::span<const double, 6> carac(modele.carac[representant]);
   sortie.fin().texte("SECTION TYPE SEC").i(type, 5, 5).texte(" 0 ");
@@ -183,10 +193,7 @@ void ecrire_type_section(SortieZab& sortie, const Modele& modele, std::int32_t t
   trois_valeurs(sortie, carac.last<3>());
   sortie.texte("$        ey              ez               em ").fin();
   trois_valeurs(sortie, ssup);
-  for (const auto& etat : etats) {
-    const auto& point = modele.points[static_cast<std::size_t>(etat.point - 1)];
-    ecrire_etat_contrainte(sortie, point.ligne(etat.ligne).caracg);
-  }
+  for (const auto& etat : etats) ecrire_etat_contrainte(sortie, etat.valeurs);
 }
 
 void ecrire_types_sections(SortieZab& sortie, const Modele& modele, const Numerotations& numeros) {
@@ -286,8 +293,26 @@ void verifier_references(const Modele& modele, Console& console) {
   }
 }
 
+TypesSections chercher_types_sections(const Modele& modele) {
+  TypesSections types{regrouper(premiers(modele.carac, modele.nele)), {}};
+  types.etats = chercher_etats_contrainte(premiers(modele.nuelc, modele.nele), types.sections,
+                                          premiers(modele.points, modele.ncog), modele.nele);
+  return types;
+}
+
 std::string ecrire_donnees_zab(const Modele& modele) {
-  const Numerotations numeros = numeroter(modele);
+  TypesSections types = chercher_types_sections(modele);
+  std::vector<Six> valeurs;
+  for (const auto& etat : types.etats) {
+    valeurs.push_back(
+        modele.points[static_cast<std::size_t>(etat.point - 1)].valeurs_tenues(etat.ligne));
+  }
+  return ecrire_donnees_zab(modele, std::move(types), valeurs);
+}
+
+std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
+                               std::span<const Six> valeurs) {
+  const Numerotations numeros = numeroter(modele, std::move(types), valeurs);
   SortieZab sortie;
   sortie.reserver(taille_du_fichier(modele, numeros));
   ecrire_entete(sortie);

@@ -2,8 +2,13 @@
 // The writer of the zab file: header, nodes, support types, section types with their stress
 // states, materials, elements, eccentricities and the closing blocks.
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "regroupements.h"
 
 namespace wyrzab {
 
@@ -14,7 +19,18 @@ struct Modele;
 // the run ("pas de section pour l element" / "pas de materiau pour l element" and its number).
 void verifier_references(const Modele& modele, Console& console);
 
-// The whole output file, CR LF records.
+// The section types and the stress states they carry, found from the element numbers alone:
+// the values of the states are fetched afterwards, and only theirs.
+struct TypesSections {
+  Regroupement sections;
+  std::vector<EtatContrainte> etats;  // in point order
+};
+[[nodiscard]] TypesSections chercher_types_sections(const Modele& modele);
+
+// The whole output file, CR LF records; `valeurs[i]` are the six values of `types.etats[i]`.
+[[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
+                                             std::span<const std::array<double, 6>> valeurs);
+// The same for a model that holds the values of its stress lines.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
 
 // One console line "valeur hors format a la ligne" with the record number for every record that

@@ -1,6 +1,10 @@
 #include "fichier_wyr.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "console.h"
@@ -9,18 +13,61 @@ namespace wyrzab {
 
 namespace {
 
-// Blocks large enough to keep the system calls rare, small enough to stay in the processor's
-// second-level cache while their records are read. The buffer is not cleared: a small file
-// touches only the pages it fills.
-constexpr std::size_t taille_bloc = std::size_t{256} << 10;
 constexpr auto longueur = static_cast<std::size_t>(longueur_enregistrement);
+
+EchecSysteme fichier_change(const std::string& nom) {
+  return EchecSysteme{"Cannot read file '" + nom + "': the file changed during the conversion"};
+}
 
 }  // namespace
 
-FichierWyr::FichierWyr(std::string_view contenu) : donnees_(contenu), fin_source_(true) {}
+SourceDescripteur::SourceDescripteur(int numero, std::string nom)
+    : numero_(numero), nom_(std::move(nom)) {
+  // Only a regular file whose position can be set is read twice; a pipe, a FIFO or a device
+  // gives its bytes once.
+  relisible_ = identite(identite_) && ::lseek(numero_, 0, SEEK_CUR) >= 0;
+}
 
-FichierWyr::FichierWyr(std::unique_ptr<SourceOctets> source)
-    : source_(std::move(source)), tampon_(std::make_unique_for_overwrite<char[]>(taille_bloc)) {}
+bool SourceDescripteur::identite(Identite& lue) const {
+  struct stat etat {};
+  if (::fstat(numero_, &etat) != 0 || !S_ISREG(etat.st_mode)) return false;
+  lue = {static_cast<std::uint64_t>(etat.st_dev),
+         static_cast<std::uint64_t>(etat.st_ino),
+         static_cast<std::int64_t>(etat.st_size),
+         static_cast<std::int64_t>(etat.st_mtim.tv_sec),
+         etat.st_mtim.tv_nsec,
+         static_cast<std::int64_t>(etat.st_ctim.tv_sec),
+         etat.st_ctim.tv_nsec};
+  return true;
+}
+
+long SourceDescripteur::lire(char* tampon, std::size_t taille) {
+  while (true) {
+    const auto lus = ::read(numero_, tampon, taille);
+    if (lus >= 0) return static_cast<long>(lus);
+    if (errno != EINTR) {
+      erreur_ = errno;
+      return -1;
+    }
+  }
+}
+
+void SourceDescripteur::repositionner(std::uint64_t position) {
+  Identite maintenant;
+  if (!identite(maintenant) || maintenant != identite_ ||
+      ::lseek(numero_, static_cast<off_t>(position), SEEK_SET) < 0) {
+    throw fichier_change(nom_);
+  }
+}
+
+FichierWyr::FichierWyr(std::string_view contenu)
+    : contenu_(contenu), donnees_(contenu), fin_source_(true) {}
+
+// The buffer is not cleared: a small file touches only the pages it fills.
+FichierWyr::FichierWyr(std::unique_ptr<SourceOctets> source, std::size_t taille_bloc)
+    : source_(std::move(source)),
+      taille_bloc_(std::max(taille_bloc, longueur + 1)),
+      tampon_(std::make_unique_for_overwrite<char[]>(taille_bloc_)) {}
 
 // Makes at least `n` bytes available from the current position, unless the file ends first.
 void FichierWyr::garantir(std::size_t n) {
@@ -29,7 +76,8 @@ void FichierWyr::garantir(std::size_t n) {
     const std::size_t reste = donnees_.size() - position_;
     // Before the first fill there is no buffer data: memmove must not see a null pointer.
     if (reste > 0) std::memmove(tampon_.get(), donnees_.data() + position_, reste);
-    const long lu = source_->lire(tampon_.get() + reste, taille_bloc - reste);
+    origine_ += position_;
+    const long lu = source_->lire(tampon_.get() + reste, taille_bloc_ - reste);
     if (lu <= 0) {
       fin_source_ = true;
       echec_source_ = lu < 0;
@@ -112,6 +160,7 @@ Lecture FichierWyr::lire(std::string_view& ligne) {
     return Lecture::fin_de_fichier;
   }
   const char* debut = donnees_.data() + position_;
+  position_dernier_ = origine_ + position_;
   const std::size_t fenetre = std::min(disponible(), longueur + 1);
   // The window holds one byte more than a record, so a line end found lies within 133 bytes.
   const char* fin = fin_de_ligne(debut, fenetre);
@@ -146,6 +195,32 @@ Lecture FichierWyr::lire(Enregistrement& enregistrement) {
 
 void FichierWyr::reculer() {
   recule_ = true;
+}
+
+void FichierWyr::signaler_changement() const {
+  throw fichier_change(source_ == nullptr ? std::string() : source_->nom());
+}
+
+bool FichierWyr::relisible() const {
+  return source_ == nullptr || source_->relisible();
+}
+
+void FichierWyr::repositionner(std::uint64_t position) {
+  if (source_ == nullptr) {
+    const auto debut = static_cast<std::size_t>(std::min<std::uint64_t>(position, contenu_.size()));
+    donnees_ = contenu_;
+    position_ = debut;
+  } else {
+    source_->repositionner(position);
+    donnees_ = {};
+    position_ = 0;
+    origine_ = position;
+    fin_source_ = false;
+    echec_source_ = false;
+  }
+  fin_signalee_ = recule_ = lf_apres_cr_ = reste_de_ligne_ = cr_cherche_ = false;
+  prochain_cr_ = nullptr;
+  dernier_ = {};
 }
 
 namespace {

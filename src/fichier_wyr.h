@@ -7,7 +7,9 @@
 // the end of the file, every later read a read error.
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace wyrzab {
@@ -35,12 +37,59 @@ class SourceOctets {
   virtual ~SourceOctets() = default;
   // Up to `taille` bytes into `tampon`; 0 at the end of the file, -1 on a read failure.
   virtual long lire(char* tampon, std::size_t taille) = 0;
+  // A source that can be read again from any of its byte positions (a regular file, not a pipe).
+  [[nodiscard]] virtual bool relisible() const { return false; }
+  // The next `lire` starts at byte `position`. Only for a source that is `relisible`; throws
+  // EchecSysteme when the file is no longer the one first read.
+  virtual void repositionner(std::uint64_t /*position*/) {}
+  // The file's name, for the report of a file that changed.
+  [[nodiscard]] virtual std::string nom() const { return {}; }
 };
+
+// The input file, read in blocks through its descriptor. A regular file whose position can be
+// set is read again where asked, once it is checked unchanged since it was opened (same inode,
+// size, modification and change times). A failed read is kept so that the run can report it.
+class SourceDescripteur final : public SourceOctets {
+ public:
+  SourceDescripteur(int numero, std::string nom);
+
+  long lire(char* tampon, std::size_t taille) override;
+  [[nodiscard]] bool relisible() const override { return relisible_; }
+  void repositionner(std::uint64_t position) override;
+  [[nodiscard]] std::string nom() const override { return nom_; }
+
+  [[nodiscard]] int erreur() const { return erreur_; }
+
+ private:
+  struct Identite {
+    std::uint64_t peripherique = 0;
+    std::uint64_t inode = 0;
+    std::int64_t taille = 0;
+    std::int64_t modification_s = 0;
+    std::int64_t modification_ns = 0;
+    std::int64_t changement_s = 0;
+    std::int64_t changement_ns = 0;
+    friend bool operator==(const Identite&, const Identite&) = default;
+  };
+  [[nodiscard]] bool identite(Identite& lue) const;
+
+  int numero_;
+  std::string nom_;
+  int erreur_ = 0;
+  bool relisible_ = false;
+  Identite identite_;  // as first read
+};
+
+// Blocks large enough to keep the system calls rare, small enough to stay in the processor's
+// second-level cache while their records are read.
+inline constexpr std::size_t taille_bloc_lecture = std::size_t{256} << 10;
 
 class FichierWyr {
  public:
   explicit FichierWyr(std::string_view contenu);
-  explicit FichierWyr(std::unique_ptr<SourceOctets> source);
+  // `taille_bloc` (at least 134) only changes where the blocks of the source are cut.
+  explicit FichierWyr(std::unique_ptr<SourceOctets> source,
+                      std::size_t taille_bloc = taille_bloc_lecture);
 
   Lecture lire(Enregistrement& enregistrement);
   // The same record without its padding and without a copy: the view lasts until the next read.
@@ -48,6 +97,18 @@ class FichierWyr {
 
   // The next read gives the last record read again (the stress reader gives back a header).
   void reculer();
+
+  // Where the last record read starts in the input, in bytes from its start.
+  [[nodiscard]] std::uint64_t position_enregistrement() const { return position_dernier_; }
+  // Whether the input can be read again from a position taken above.
+  [[nodiscard]] bool relisible() const;
+  // Reading goes on from a record start taken by position_enregistrement, as if the file had
+  // just been opened there. Only for a `relisible` input; throws EchecSysteme when the file
+  // changed since it was first read.
+  void repositionner(std::uint64_t position);
+  // Throws the EchecSysteme of a file that no longer gives what it gave at its first reading:
+  // "Cannot read file '<name>': the file changed during the conversion".
+  [[noreturn]] void signaler_changement() const;
 
  private:
   void garantir(std::size_t n);
@@ -59,9 +120,13 @@ class FichierWyr {
   const char* fin_de_ligne(const char* debut, std::size_t n);
 
   std::unique_ptr<SourceOctets> source_;
+  std::size_t taille_bloc_ = 0;
   std::unique_ptr<char[]> tampon_;
+  std::string_view contenu_;  // the whole input, when it is in memory
   std::string_view donnees_;
   std::size_t position_ = 0;
+  std::uint64_t origine_ = 0;  // input position of donnees_[0]
+  std::uint64_t position_dernier_ = 0;
   bool fin_source_ = false;
   bool echec_source_ = false;
   bool fin_signalee_ = false;

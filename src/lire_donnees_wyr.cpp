@@ -1,6 +1,7 @@
 #include "lire_donnees_wyr.h"
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
 
 #include "console.h"
@@ -8,6 +9,7 @@
 #include "lire_lignes.h"
 #include "lxs_lexica.h"
 #include "modele.h"
+#include "regroupements.h"
 
 namespace wyrzab {
 
@@ -53,6 +55,7 @@ class LectureDonnees {
   void lire() {
     modele_.nnoe = modele_.napp = modele_.nele = modele_.ncog = 0;
     modele_.points.clear();
+    modele_.valeurs_relues = fichier_.relisible();
     while (lire_enregistrement()) {
       switch (section_de(enregistrement_)) {
         case Section::noeuds:
@@ -156,15 +159,32 @@ class LectureDonnees {
     if (modele_.ncog > capacite_points) {
       console_.arreter("le nombre de points depasse", capacite_points);
     }
-    auto& point = modele_.ajouter_point(ipt);
-    // The block ends after `nele` groups, at the next header or at the end of the file. Its lines
-    // gather in a buffer kept from point to point and are stored at their exact number.
-    lignes_lues_.clear();
-    lignes_lues_.reserve(static_cast<std::size_t>(std::max(modele_.nele, 0)));
-    for (int iele = 1; iele <= modele_.nele; ++iele) {
-      if (lecteur_.lire_ligne_contraintes_elements(iele, lignes_lues_.emplace_back())) break;
+    auto& point = modele_.points.emplace_back();
+    point.nucg = ipt;
+    lire_lignes(point);
+  }
+
+  // The block ends after `nele` groups, at the next header or at the end of the file. Its lines
+  // gather in buffers kept from point to point and are stored at their exact number.
+  void lire_lignes(PointContrainte& point) {
+    const bool relues = modele_.valeurs_relues;
+    nuelcg_.clear();
+    caracg_.clear();
+    reperes_.clear();
+    LigneContrainte ligne;
+    bool arret = false;
+    for (int iele = 1; iele <= modele_.nele && !arret; ++iele) {
+      arret = lecteur_.lire_ligne_contraintes_elements(iele, ligne, !relues);
+      nuelcg_.push_back(ligne.nuelcg);
+      if (!relues) caracg_.push_back(ligne.caracg);
+      if (relues && !arret && (iele - 1) % pas_reperes == 0) {
+        reperes_.push_back(lecteur_.position_groupe());
+      }
     }
-    point.lignes.assign(lignes_lues_.begin(), lignes_lues_.end());
+    point.nuelcg.assign(nuelcg_.begin(), nuelcg_.end());
+    point.completes = static_cast<std::int32_t>(nuelcg_.size()) - (arret ? 1 : 0);
+    point.caracg.assign(caracg_.begin(), caracg_.end());
+    point.reperes.assign(reperes_.begin(), reperes_.end());
   }
 
   FichierWyr& fichier_;
@@ -173,13 +193,60 @@ class LectureDonnees {
   LecteurWyr lecteur_;
   std::string_view enregistrement_;  // the record being scanned
   TableZones zones_;
-  std::vector<LigneContrainte> lignes_lues_;
+  std::vector<std::int32_t> nuelcg_;
+  std::vector<std::array<double, 6>> caracg_;
+  std::vector<std::uint64_t> reperes_;
 };
+
+[[noreturn]] void fichier_change(FichierWyr& fichier) {
+  fichier.signaler_changement();
+}
+
+// Line `ligne` (1-based) of `point`, read again: from the nearest position kept before it, the
+// groups are read one after the other as the first time, each naming the same element.
+std::array<double, 6> relire_ligne(FichierWyr& fichier, const PointContrainte& point, int ligne) {
+  const auto r = static_cast<std::size_t>(ligne - 1);
+  const std::size_t depart = r / pas_reperes;
+  if (depart >= point.reperes.size()) fichier_change(fichier);
+  fichier.repositionner(point.reperes[depart]);
+  // The reader's console lines, which a file read again whole never gives, are not shown.
+  std::ostringstream muet;
+  Console console(muet);
+  LecteurWyr lecteur(fichier, console);
+  LigneContrainte lue;
+  try {
+    for (std::size_t i = depart * pas_reperes; i <= r; ++i) {
+      const bool arret =
+          lecteur.lire_ligne_contraintes_elements(static_cast<int>(i + 1), lue, i == r);
+      if (arret || lue.nuelcg != point.nuelcg[i]) fichier_change(fichier);
+    }
+  } catch (const ArretProgramme&) {
+    fichier_change(fichier);
+  }
+  return lue.caracg;
+}
 
 }  // namespace
 
 void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele) {
   LectureDonnees(fichier, console, modele).lire();
+}
+
+std::vector<std::array<double, 6>> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,
+                                                      std::span<const EtatContrainte> etats) {
+  std::vector<std::array<double, 6>> valeurs;
+  valeurs.reserve(etats.size());
+  for (const EtatContrainte& etat : etats) {
+    const auto& point = modele.points[static_cast<std::size_t>(etat.point - 1)];
+    if (!modele.valeurs_relues) {
+      valeurs.push_back(point.valeurs_tenues(etat.ligne));
+    } else if (etat.ligne > point.completes) {
+      valeurs.push_back({});  // element 0 of a line that no group filled
+    } else {
+      valeurs.push_back(relire_ligne(fichier, point, etat.ligne));
+    }
+  }
+  return valeurs;
 }
 
 }  // namespace wyrzab

@@ -312,11 +312,15 @@ void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
   }
 }
 
-bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne) {
+bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne, bool valeurs) {
   ligne = {};
   const Emplacement ou{console_, "lecture contraintes element ", iele, false};
   while (lire(ou)) {
-    if (lire_constante_simple(ligne_, ligne.nuelcg, ligne.caracg)) return false;
+    position_groupe_ = fichier_.position_enregistrement();
+    if (valeurs ? lire_constante_simple(ligne_, ligne.nuelcg, ligne.caracg)
+                : lxs_verification_decimale(ligne_, ligne.nuelcg, ligne.caracg.size())) {
+      return false;
+    }
     if (contient(ligne_, "CONTRAINTE")) {
       fichier_.reculer();  // the next header is given back, so that the section scan reads it
       return true;

@@ -28,7 +28,12 @@ class LecteurWyr {
   void lire_ligne_meca_elements(int iele, std::int32_t& nuelc, std::array<double, 6>& carac);
   void lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm, std::array<double, 4>& caram);
   // Returns `arretcg`: true when the stress point's block has ended (next header or end of file).
-  bool lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne);
+  // With `valeurs` false the six stresses of a plain one-record group are only checked, as
+  // strictly as decoding them would (they are read again later) and `ligne.caracg` may stay
+  // zero; every other group is decoded.
+  bool lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne, bool valeurs = true);
+  // Where the first record of the last group read starts in the input.
+  [[nodiscard]] std::uint64_t position_groupe() const { return position_groupe_; }
 
  private:
   struct Emplacement;  // a reader's message prefix and slot
@@ -48,6 +53,7 @@ class LecteurWyr {
   std::string_view ligne_;  // the record being read, as the file holds it until its next read
   TableZones zones_;
   std::array<char, longueur_enregistrement> copie_{};  // the record with some words blanked
+  std::uint64_t position_groupe_ = 0;
 };
 
 }  // namespace wyrzab

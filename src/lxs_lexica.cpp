@@ -365,4 +365,10 @@ bool lxs_lecture_decimale(std::string_view ligne, std::int32_t& entier, std::spa
   return true;
 }
 
+bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier, std::size_t nreels) {
+  std::array<double, 16> reels{};
+  if (nreels > reels.size()) return false;
+  return lxs_lecture_decimale(ligne, entier, std::span(reels).first(nreels));
+}
+
 }  // namespace wyrzab

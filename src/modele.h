@@ -7,8 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <memory_resource>
 #include <vector>
 
 namespace wyrzab {
@@ -25,50 +23,35 @@ struct LigneContrainte {
   std::array<double, 6> caracg{};
 };
 
-// Where a model keeps the stress lines it reads: a run of large blocks handed out in order and
-// given back only with the model. A full-capacity model holds a million lines; in a few blocks
-// the system maps them with large pages instead of taking a fault for every 4 KiB page.
-class ReserveLignes final : public std::pmr::memory_resource {
- public:
-  ReserveLignes() = default;
-  ReserveLignes(const ReserveLignes&) = delete;
-  ReserveLignes& operator=(const ReserveLignes&) = delete;
-  ~ReserveLignes() override;
-
- private:
-  struct Bloc {
-    std::byte* debut;
-    std::size_t taille;
-  };
-
-  void* do_allocate(std::size_t octets, std::size_t alignement) override;
-  void do_deallocate(void*, std::size_t, std::size_t) override {}
-  [[nodiscard]] bool do_is_equal(const std::pmr::memory_resource& autre) const noexcept override {
-    return this == &autre;
-  }
-  void ajouter_bloc(std::size_t au_moins);
-
-  std::vector<Bloc> blocs_;
-  std::size_t libre_ = 0;  // first free byte of the last block
-};
-
+// A stress point and the lines read for it. The search for stress states needs only the element
+// number of each line, and each point gives at most one state: when the input can be read again,
+// the values are not held but read again, for the few lines chosen, from where their group
+// starts; an input read once (a pipe, a device) holds them.
 struct PointContrainte {
   PointContrainte() = default;
-  PointContrainte(std::int32_t numero, std::pmr::vector<LigneContrainte> lues)
-      : nucg(numero), lignes(std::move(lues)) {}
-  // A point put together by hand keeps its lines on the heap.
-  PointContrainte(std::int32_t numero, const std::vector<LigneContrainte>& lues)
-      : nucg(numero), lignes(lues.begin(), lues.end()) {}
+  // A point put together by hand holds its values.
+  PointContrainte(std::int32_t numero, const std::vector<LigneContrainte>& lues);
 
-  std::int32_t nucg = 0;                     // the point number of the header
-  std::pmr::vector<LigneContrainte> lignes;  // the lines read for it, in order
+  std::int32_t nucg = 0;             // the point number of the header
+  std::vector<std::int32_t> nuelcg;  // the element number of each line read, in order
+  // Lines 1..completes come from whole groups; a line after them (the call that met the next
+  // header) holds element 0 and zero stresses.
+  std::int32_t completes = 0;
+  // Held values: one per line read, when the input cannot be read again; otherwise empty.
+  std::vector<std::array<double, 6>> caracg;
+  // Read again: where the group of line 1 + k * pas_reperes (k = 0, 1, ...) starts in the input.
+  std::vector<std::uint64_t> reperes;
 
-  // Line r (1-based): a line beyond those read reads as element 0 with zero stresses.
-  [[nodiscard]] LigneContrainte ligne(int r) const {
+  // The held values of line r (1-based); a line beyond them reads as zero stresses.
+  [[nodiscard]] std::array<double, 6> valeurs_tenues(int r) const {
     const auto i = static_cast<std::size_t>(r - 1);
-    return i < lignes.size() ? lignes[i] : LigneContrainte{};
+    return i < caracg.size() ? caracg[i] : std::array<double, 6>{};
   }
 };
+
+// One position in sixteen lines is kept: going forward from it through at most fifteen groups
+// costs nothing beside the memory that a position per line would take.
+inline constexpr int pas_reperes = 16;
 
 struct Modele {
   int nnoe = 0;
@@ -102,18 +85,15 @@ struct Modele {
   std::vector<std::int32_t> nuelm;
   std::vector<std::array<double, 4>> caram;
 
-  // Stress points, in header order (`ncog` of them). The store of their lines is declared first,
-  // so that it outlives them.
-  std::unique_ptr<ReserveLignes> reserve_lignes;
+  // Stress points, in header order (`ncog` of them). `valeurs_relues`: their values are read
+  // again from the input (their `reperes`) rather than held.
+  bool valeurs_relues = false;
   std::vector<PointContrainte> points;
 
   // A count record sizes its arrays; a section met again refills them from slot 1.
   void dimensionner_noeuds(int n);
   void dimensionner_appuis(int n);
   void dimensionner_elements(int n);
-
-  // A new stress point, with no line yet; the lines given to it go to the model's line store.
-  PointContrainte& ajouter_point(std::int32_t nucg);
 };
 
 }  // namespace wyrzab

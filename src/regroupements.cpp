@@ -242,9 +242,9 @@ Rencontre premiere_rencontre(const PointContrainte& point, const IndexRangs& pre
     }
   };
   const auto nombre_lignes = static_cast<std::size_t>(std::max(nele, 0));
-  const std::size_t lues = std::min(point.lignes.size(), nombre_lignes);
+  const std::size_t lues = std::min(point.nuelcg.size(), nombre_lignes);
   for (std::size_t r = 0; r < lues && meilleure.position != 1; ++r) {
-    retenir(premiere_position.rang(point.lignes[r].nuelcg), r + 1);
+    retenir(premiere_position.rang(point.nuelcg[r]), r + 1);
   }
   // The lines beyond those read all hold element 0; the first of them stands for them all.
   if (lues < nombre_lignes) retenir(premiere_position.rang(0), lues + 1);

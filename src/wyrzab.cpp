@@ -46,29 +46,6 @@ class Descripteur {
   int numero_;
 };
 
-// The input read in blocks; a failed read is kept so that the run can report it as a file failure.
-class SourceDescripteur final : public SourceOctets {
- public:
-  explicit SourceDescripteur(int numero) : numero_(numero) {}
-
-  long lire(char* tampon, std::size_t taille) override {
-    while (true) {
-      const auto lus = ::read(numero_, tampon, taille);
-      if (lus >= 0) return static_cast<long>(lus);
-      if (errno != EINTR) {
-        erreur_ = errno;
-        return -1;
-      }
-    }
-  }
-
-  [[nodiscard]] int erreur() const { return erreur_; }
-
- private:
-  int numero_;
-  int erreur_ = 0;
-};
-
 EchecSysteme echec(const std::string& debut, const std::string& nom, int erreur) {
   return EchecSysteme{debut + " '" + nom + "': " + std::strerror(erreur)};
 }
@@ -144,7 +121,7 @@ void ecrire_sortie(Descripteur sortie, const EtatFichier& etat, std::string_view
 }
 
 Conversion convertir_fichier(const Descripteur& entree, const std::string& nom, Console& console) {
-  auto source = std::make_unique<SourceDescripteur>(entree.numero());
+  auto source = std::make_unique<SourceDescripteur>(entree.numero(), nom);
   const auto& lecture = *source;
   FichierWyr fichier(std::move(source));
   auto conversion = convertir(fichier, console);
@@ -191,8 +168,10 @@ Conversion convertir(FichierWyr& entree, Console& console) {
     Modele modele;
     lire_donnees_wyr(entree, console, modele);
     verifier_references(modele, console);
+    TypesSections types = chercher_types_sections(modele);
+    const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
     Conversion conversion;
-    conversion.sortie = ecrire_donnees_zab(modele);
+    conversion.sortie = ecrire_donnees_zab(modele, std::move(types), valeurs);
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.
     if (signaler_hors_format(*conversion.sortie, console)) conversion.statut = 1;
     return conversion;

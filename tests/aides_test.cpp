@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,19 @@ void ecrire_fichier(const std::filesystem::path& chemin, std::string_view octets
   std::ofstream flux(chemin, std::ios::binary | std::ios::trunc);
   flux.write(octets.data(), static_cast<std::streamsize>(octets.size()));
   if (!flux) throw std::runtime_error("cannot write " + chemin.string());
+}
+
+long SourceMemoire::lire(char* tampon, std::size_t taille) {
+  if (position_ >= octets_.size()) return 0;
+  const auto debut = static_cast<std::size_t>(position_);
+  const std::size_t n = std::min({morceau_, taille, octets_.size() - debut});
+  std::copy_n(octets_.data() + debut, n, tampon);
+  position_ += n;
+  return static_cast<long>(n);
+}
+
+std::unique_ptr<SourceOctets> source_tuyau(std::string octets) {
+  return std::make_unique<SourceMemoire>(std::move(octets), false);
 }
 
 std::filesystem::path chemin_fixture(std::string_view nom) {

@@ -1,11 +1,40 @@
 #pragma once
 // Helpers shared by the tests: files, a scratch folder, and the real binary run with a dialogue.
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "fichier_wyr.h"
+
 namespace wyrzab::test {
+
+// Bytes in memory handed out at most `morceau` at a time, so that records fall across refills.
+// `relisible`: read again from any position, like a regular file; otherwise given once, like a
+// pipe. `octets()` may be changed between the readings, as a file changed under the run.
+class SourceMemoire final : public SourceOctets {
+ public:
+  SourceMemoire(std::string octets, bool relisible, std::size_t morceau = 1 << 20)
+      : octets_(std::move(octets)), relisible_(relisible), morceau_(morceau) {}
+
+  long lire(char* tampon, std::size_t taille) override;
+  [[nodiscard]] bool relisible() const override { return relisible_; }
+  void repositionner(std::uint64_t position) override { position_ = position; }
+  [[nodiscard]] std::string nom() const override { return "memoire"; }
+
+  std::string& octets() { return octets_; }
+
+ private:
+  std::string octets_;
+  bool relisible_;
+  std::size_t morceau_;
+  std::uint64_t position_ = 0;
+};
+
+// The bytes given once, as by a pipe.
+std::unique_ptr<SourceOctets> source_tuyau(std::string octets);
 
 std::string lire_fichier(const std::filesystem::path& chemin);
 void ecrire_fichier(const std::filesystem::path& chemin, std::string_view octets);

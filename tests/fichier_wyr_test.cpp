@@ -1,6 +1,8 @@
 #include "fichier_wyr.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "aides_test.h"
 #include "console.h"
 
 namespace wyrzab {
@@ -232,6 +235,77 @@ TEST(LireLigne, AReadFailureIsAnIoError) {
   Enregistrement e;
   EXPECT_FALSE(lire_ligne(*fichier, console, e));
   EXPECT_EQ(ecran.str(), " erreur i/o\r\n");
+}
+
+// Every record's position, taken as it is read, starts the same records again: from memory and
+// from a source read in blocks barely larger than a record, for every kind of line end.
+TEST(FichierWyr, RepositionnerGivesTheSameRecordsAgain) {
+  for (const auto& cas : cas_fichiers) {
+    for (const std::size_t bloc : {0, 134, 140, 1 << 16}) {
+      SCOPED_TRACE(std::string(cas.nom) + ", blocks of " + std::to_string(bloc));
+      auto fichier = bloc == 0
+                         ? std::make_unique<FichierWyr>(cas.contenu)
+                         : std::make_unique<FichierWyr>(
+                               std::make_unique<test::SourceMemoire>(cas.contenu, true, 5), bloc);
+      ASSERT_TRUE(fichier->relisible());
+      std::vector<std::uint64_t> positions;
+      std::string_view ligne;
+      while (fichier->lire(ligne) == Lecture::enregistrement) {
+        positions.push_back(fichier->position_enregistrement());
+      }
+      for (std::size_t i = positions.size(); i-- > 0;) {
+        fichier->repositionner(positions[i]);
+        Lecture fin = Lecture::enregistrement;
+        const auto suite = lire_tout(*fichier, fin);
+        EXPECT_EQ(fin, Lecture::fin_de_fichier);
+        EXPECT_EQ(suite, std::vector<std::string>(cas.lignes.begin() + static_cast<long>(i),
+                                                  cas.lignes.end()));
+      }
+    }
+  }
+}
+
+// A regular file is read again; a pipe gives its bytes once. A file changed since it was opened
+// (another size, other times) is not read again.
+TEST(SourceDescripteur, RegularFilesAreReadAgainUnlessChanged) {
+  const test::DossierTemporaire dossier;
+  test::ecrire_fichier(dossier / "m.wyr", "un\ndeux\n");
+  const int numero = ::open((dossier / "m.wyr").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(numero, 0);
+  {
+    FichierWyr fichier(std::make_unique<SourceDescripteur>(numero, "m.wyr"));
+    ASSERT_TRUE(fichier.relisible());
+    std::string_view ligne;
+    ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
+    ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
+    const auto deux = fichier.position_enregistrement();
+    EXPECT_EQ(deux, 3U);
+    fichier.repositionner(deux);
+    ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
+    EXPECT_EQ(ligne, "deux");
+    test::ecrire_fichier(dossier / "m.wyr", "un\ndeux\ntrois\n");
+    try {
+      fichier.repositionner(deux);
+      ADD_FAILURE() << "a changed file was read again";
+    } catch (const EchecSysteme& echec) {
+      EXPECT_EQ(echec.raison, "Cannot read file 'm.wyr': the file changed during the conversion");
+    }
+  }
+  ::close(numero);
+
+  std::array<int, 2> tuyau{};
+  ASSERT_EQ(::pipe(tuyau.data()), 0);
+  ASSERT_EQ(::write(tuyau[1], "un\n", 3), 3);
+  ::close(tuyau[1]);
+  {
+    FichierWyr fichier(std::make_unique<SourceDescripteur>(tuyau[0], "tuyau"));
+    EXPECT_FALSE(fichier.relisible());
+    std::string_view ligne;
+    ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
+    EXPECT_EQ(ligne, "un");
+    EXPECT_EQ(fichier.lire(ligne), Lecture::fin_de_fichier);
+  }
+  ::close(tuyau[0]);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "console.h"
 #include "fichier_wyr.h"
 #include "modele.h"
+#include "regroupements.h"
 
 namespace wyrzab {
 namespace {
@@ -34,6 +36,30 @@ Resultat lire(std::string_view contenu) {
   }
   resultat.console = ecran.str();
   return resultat;
+}
+
+// The values of every line of every point, as the writer gets them, for a model read from memory
+// (values read again) and for the same bytes given once by a pipe (values held): both the same.
+std::vector<Six> valeurs_de_toutes_les_lignes(std::string_view contenu) {
+  std::vector<Six> valeurs[2];
+  for (const bool relues : {true, false}) {
+    auto fichier = relues ? std::make_unique<FichierWyr>(contenu)
+                          : std::make_unique<FichierWyr>(test::source_tuyau(std::string(contenu)));
+    std::ostringstream ecran;
+    Console console(ecran);
+    Modele modele;
+    lire_donnees_wyr(*fichier, console, modele);
+    EXPECT_EQ(modele.valeurs_relues, relues);
+    std::vector<EtatContrainte> lignes;
+    for (std::size_t p = 0; p < modele.points.size(); ++p) {
+      for (std::size_t r = 1; r <= modele.points[p].nuelcg.size(); ++r) {
+        lignes.push_back({static_cast<std::int32_t>(p + 1), 1, static_cast<std::int32_t>(r)});
+      }
+    }
+    valeurs[relues ? 1 : 0] = lire_valeurs_etats(*fichier, modele, lignes);
+  }
+  EXPECT_EQ(valeurs[0], valeurs[1]);
+  return valeurs[1];
 }
 
 std::string console_attendue(std::initializer_list<std::string_view> lignes) {
@@ -176,17 +202,13 @@ TEST(LireDonneesWyr, StressBlocksEndAtTheNextHeaderOrAfterEveryElement) {
   ASSERT_EQ(modele.points.size(), 2U);
   EXPECT_EQ(modele.points[0].nucg, 4);
   // The call that met the next header produced the second line: element 0, zero stresses.
-  ASSERT_EQ(modele.points[0].lignes.size(), 2U);
-  EXPECT_EQ(modele.points[0].lignes[0].nuelcg, 1);
-  EXPECT_EQ(modele.points[0].lignes[0].caracg, (Six{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(modele.points[0].lignes[1].nuelcg, 0);
-  EXPECT_EQ(modele.points[0].lignes[1].caracg, Six{});
+  EXPECT_EQ(modele.points[0].nuelcg, (std::vector<std::int32_t>{1, 0}));
+  EXPECT_EQ(modele.points[0].completes, 1);
   EXPECT_EQ(modele.points[1].nucg, 5);
-  ASSERT_EQ(modele.points[1].lignes.size(), 2U);
-  EXPECT_EQ(modele.points[1].lignes[0].nuelcg, 2);
-  EXPECT_EQ(modele.points[1].lignes[0].caracg, (Six{3, 3, 3, 3, 3, 3}));
-  EXPECT_EQ(modele.points[1].lignes[1].nuelcg, 1);
-  EXPECT_EQ(modele.points[1].lignes[1].caracg, (Six{7, 7, 7, 7, 7, 7}));
+  EXPECT_EQ(modele.points[1].nuelcg, (std::vector<std::int32_t>{2, 1}));
+  EXPECT_EQ(modele.points[1].completes, 2);
+  EXPECT_EQ(valeurs_de_toutes_les_lignes(contenu),
+            (std::vector<Six>{{1, 2, 3, 4, 5, 6}, {}, {3, 3, 3, 3, 3, 3}, {7, 7, 7, 7, 7, 7}}));
 }
 
 TEST(LireDonneesWyr, HeaderBeforeTheElementCountReadsNoGroup) {
@@ -198,7 +220,7 @@ TEST(LireDonneesWyr, HeaderBeforeTheElementCountReadsNoGroup) {
   ASSERT_EQ(modele.ncog, 1);
   ASSERT_EQ(modele.points.size(), 1U);
   EXPECT_EQ(modele.points[0].nucg, 7);
-  EXPECT_TRUE(modele.points[0].lignes.empty());
+  EXPECT_TRUE(modele.points[0].nuelcg.empty());
 }
 
 TEST(LireDonneesWyr, HundredStressPointsAtMost) {
@@ -211,7 +233,7 @@ TEST(LireDonneesWyr, HundredStressPointsAtMost) {
   EXPECT_EQ(cent.modele.ncog, 100);
   ASSERT_EQ(cent.modele.points.size(), 100U);
   EXPECT_EQ(cent.modele.points.back().nucg, 100);
-  EXPECT_EQ(cent.modele.points.back().lignes.size(), 1U);
+  EXPECT_EQ(cent.modele.points.back().nuelcg.size(), 1U);
 
   const auto cent_un = lire(contenu + "CONTRAINTE POINT 101 :\n1 1. 1. 1. 1. 1. 1.\n");
   EXPECT_TRUE(cent_un.arrete);
@@ -240,6 +262,120 @@ TEST(LireDonneesWyr, SectionMetAgainRefillsFromSlotOne) {
   EXPECT_EQ(modele.nuap[0], 3);
   EXPECT_EQ(modele.parfait[0], 1);
   EXPECT_EQ(modele.carap[0], (std::array<double, 21>{0, 1}));
+}
+
+}  // namespace
+}  // namespace wyrzab
+
+namespace wyrzab {
+namespace {
+
+// Stress blocks of every group shape: one record, origin and end, origin, middle and end, values
+// written plainly, with exponents, and with headings between the groups; more lines than one
+// kept position covers.
+std::string modele_a_contraintes(int nele) {
+  std::string texte =
+      "noeuds 1\n1 0. 0. 0.\nappuis 1\n1 1 Dx\nbarres " + std::to_string(nele) + "\n";
+  for (int e = 1; e <= nele; ++e) texte += std::to_string(e) + " 1 1 0. 0.\n";
+  for (int e = 1; e <= nele; ++e) texte += std::to_string(e) + " 1. 1. 1. 1. 1. 1.\n";
+  texte += "MATERIAUX\n";
+  for (int e = 1; e <= nele; ++e) texte += std::to_string(e) + " 1. 1. 1. 1.\n";
+  for (int p = 1; p <= 3; ++p) {
+    texte += "CONTRAINTES GENERALISEES POINT " + std::to_string(p) + " :\n";
+    for (int e = 1; e <= nele; ++e) {
+      const std::string v = std::to_string(e * 10 + p);
+      switch ((e + p) % 5) {
+        case 0:
+          texte += std::to_string(e) + " -" + v + ".25 1.5E-3 " + v + ". .5 -0.0 7.\n";
+          break;
+        case 1:
+          texte += "$ heading\n" + std::to_string(e) + " Or 1. 2. 3. 4. 5. " + v + ".\n";
+          texte += "Ex 3. 4. 5. 6. 7. 8.\n";
+          break;
+        case 2:
+          texte += std::to_string(e) + " Or 1. 2. 3. 4. 5. 6.\nMi -" + v + " 2 3 4 5 6\n";
+          texte += "Ex 0. 0. 0. 0. 0. 0.\n";
+          break;
+        default:
+          texte += std::to_string(e) + " " + v + ".125 -2.5E+02 0.1 0.2 0.3 1.0E-286\n";
+      }
+    }
+  }
+  return texte;
+}
+
+// Lines read again give the values read the first time, with the input cut in blocks of every
+// size from a little more than one record, so that groups and records fall across two blocks.
+TEST(LireValeursEtats, LinesReadAgainEqualTheLinesRead) {
+  const std::string contenu = modele_a_contraintes(40);
+  const std::vector<Six> tenues = valeurs_de_toutes_les_lignes(contenu);
+  ASSERT_EQ(tenues.size(), 120U);
+  EXPECT_EQ(tenues[0], (Six{-11, 2, 3, 4, 5, 6}));  // element 1, point 1: the middle record
+  for (const std::size_t bloc : {134, 135, 150, 211, 1000}) {
+    SCOPED_TRACE("blocks of " + std::to_string(bloc));
+    FichierWyr fichier(std::make_unique<test::SourceMemoire>(contenu, true, 97), bloc);
+    std::ostringstream ecran;
+    Console console(ecran);
+    Modele modele;
+    lire_donnees_wyr(fichier, console, modele);
+    ASSERT_TRUE(modele.valeurs_relues);
+    std::vector<EtatContrainte> lignes;
+    for (std::int32_t p = 1; p <= 3; ++p) {
+      for (std::int32_t r = 40; r >= 1; --r) lignes.push_back({p, 1, r});
+    }
+    const auto relues = lire_valeurs_etats(fichier, modele, lignes);
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+      const auto attendu =
+          static_cast<std::size_t>(40 * (lignes[i].point - 1) + lignes[i].ligne - 1);
+      ASSERT_EQ(relues[i], tenues[attendu])
+          << "point " << lignes[i].point << " line " << lignes[i].ligne;
+    }
+  }
+}
+
+// A file whose bytes changed after they were read ends the run with status 2 and never gives
+// other values: a group that names another element, no longer decodes, or is no longer there.
+TEST(LireValeursEtats, AFileChangedUnderTheRunIsASystemFailure) {
+  const std::string contenu = modele_a_contraintes(20);
+  const auto debut_point_2 = contenu.find("POINT 2");
+  struct Cas {
+    const char* nom;
+    std::string ancien;
+    std::string nouveau;
+  };
+  const std::vector<Cas> changements = {
+      {"another element", "\n7 ", "\n8 "},
+      {"a value that no longer decodes", "1.0E-286", "1.0E-287"},
+      {"a group cut short", "Ex 3.", "$$ 3."},
+      {"a header in the way", "\n5 ", "\nCONTRAINTE 9 :\n"},
+      {"the end of the file", "", ""},
+  };
+  for (const auto& [nom, ancien, nouveau] : changements) {
+    SCOPED_TRACE(nom);
+    auto source = std::make_unique<test::SourceMemoire>(contenu, true);
+    auto& octets = source->octets();
+    FichierWyr fichier(std::move(source), 300);
+    std::ostringstream ecran;
+    Console console(ecran);
+    Modele modele;
+    lire_donnees_wyr(fichier, console, modele);
+    if (ancien.empty()) {
+      octets.resize(debut_point_2);
+    } else {
+      const auto ou = octets.find(ancien, debut_point_2);
+      ASSERT_NE(ou, std::string::npos);
+      octets.replace(ou, ancien.size(), nouveau);
+    }
+    std::vector<EtatContrainte> lignes;
+    for (std::int32_t r = 1; r <= 20; ++r) lignes.push_back({2, 1, r});
+    try {
+      (void)lire_valeurs_etats(fichier, modele, lignes);
+      ADD_FAILURE() << "no failure";
+    } catch (const EchecSysteme& echec) {
+      EXPECT_EQ(echec.raison, "Cannot read file 'memoire': the file changed during the conversion");
+    }
+    EXPECT_EQ(ecran.str().find("fin de fichier"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -28,7 +28,10 @@ std::vector<EtatContrainte> chercher_etats_a_la_lettre(const std::vector<std::in
   const auto nset = static_cast<std::int32_t>(sections.representants.size());
   for (std::size_t p = 0; p < points.size(); ++p) {
     std::vector<std::int32_t> nuelcg;
-    for (int r = 1; r <= nele; ++r) nuelcg.push_back(points[p].ligne(r).nuelcg);
+    for (int r = 1; r <= nele; ++r) {
+      const auto i = static_cast<std::size_t>(r - 1);
+      nuelcg.push_back(i < points[p].nuelcg.size() ? points[p].nuelcg[i] : 0);
+    }
     bool trouve = false;
     for (std::int32_t s = 1; s <= nset && !trouve; ++s) {
       for (std::size_t k = 0; k < nuelc.size() && !trouve; ++k) {
@@ -230,9 +233,7 @@ TEST(IndexRangs, ListePleineDeNombresProches) {
 
 PointContrainte point_de(std::vector<std::int32_t> elements) {
   PointContrainte point;
-  for (const std::int32_t e : elements) {
-    point.lignes.push_back({e, {static_cast<double>(e), 0, 0, 0, 0, 0}});
-  }
+  point.nuelcg = std::move(elements);
   return point;
 }
 
@@ -278,7 +279,7 @@ TEST(ChercherEtatsContrainte, DonneLaRechercheLineaireSurDesModelesAuHasard) {
     std::vector<PointContrainte> points(std::uniform_int_distribution<std::size_t>(0, 6)(alea));
     for (auto& point : points) {
       const auto n = std::uniform_int_distribution<std::size_t>(0, nuelc.size() + 2)(alea);
-      for (std::size_t r = 0; r < n; ++r) point.lignes.push_back({element(alea), {}});
+      for (std::size_t r = 0; r < n; ++r) point.nuelcg.push_back(element(alea));
     }
 
     const auto attendu = chercher_etats_a_la_lettre(nuelc, sections, points, nele);
@@ -287,7 +288,7 @@ TEST(ChercherEtatsContrainte, DonneLaRechercheLineaireSurDesModelesAuHasard) {
     etats_trouves += static_cast<int>(attendu.size());
     points_sans_etat += static_cast<int>(points.size() - attendu.size());
     for (const auto& etat : attendu) {
-      const auto& lignes = points[static_cast<std::size_t>(etat.point - 1)].lignes;
+      const auto& lignes = points[static_cast<std::size_t>(etat.point - 1)].nuelcg;
       if (static_cast<std::size_t>(etat.ligne) > lignes.size()) ++etats_sur_ligne_non_lue;
     }
   }
