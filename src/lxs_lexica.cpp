@@ -1,9 +1,15 @@
 #include "lxs_lexica.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wyrzab {
 
@@ -209,6 +215,7 @@ bool lxs_decodage_entier(std::string_view zone, std::int32_t& valeur) {
 namespace {
 
 constexpr std::size_t longueur_max_reel = 24;
+constexpr std::size_t colonnes_enregistrement = 133;
 constexpr int exposant_max = 286;
 // Up to 19 digits fit a uint64; a longer mantissa goes to the general conversion.
 constexpr int chiffres_exacts = 19;
@@ -365,10 +372,197 @@ bool lxs_lecture_decimale(std::string_view ligne, std::int32_t& entier, std::spa
   return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Records of reals checked without converting them
+//
+// A record of an integer and reals written with a point and/or an E exponent is checked as a
+// whole, one bit per column: masks of the blanks, digits, points, signs and E's, then a few
+// operations on the masks for every rule of the grammar at once, with no branch that depends
+// on the characters. Every zone of type 2 (Terme::reel) of at most 24 characters whose exponent
+// is at most 286 decodes; the check accepts exactly such zones, and leaves the rare exponents
+// of three digits or more to the decoders.
+
+namespace {
+
+__extension__ using Mot128 = unsigned __int128;  // a GCC and Clang extension
+
+constexpr std::size_t colonnes_verifiees = 127;  // a zone always ends inside the masks
+
+// One bit per column, in two words: blanks, digits, points, signs, upper-case E's.
+struct Colonnes {
+  std::array<std::uint64_t, 2> blancs{};
+  std::array<std::uint64_t, 2> chiffres{};
+  std::array<std::uint64_t, 2> points{};
+  std::array<std::uint64_t, 2> signes{};
+  std::array<std::uint64_t, 2> e{};
+};
+
+// The columns of 64 bytes from `p` into word `mot`.
+inline void ajouter_64(const char* p, std::size_t mot, Colonnes& c) {
+#if defined(__SSE2__)
+  std::array<std::uint64_t, 5> bits{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i chiffre = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    auto ajouter = [&bits, k](std::size_t j, __m128i egal) {
+      bits[j] |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(egal))} << (16 * k);
+    };
+    ajouter(0, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    ajouter(1, _mm_cmpeq_epi8(_mm_min_epu8(chiffre, _mm_set1_epi8(9)), chiffre));
+    ajouter(2, _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    ajouter(3, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')),
+                            _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+    ajouter(4, _mm_cmpeq_epi8(v, _mm_set1_epi8('E')));
+  }
+  c.blancs[mot] = bits[0];
+  c.chiffres[mot] = bits[1];
+  c.points[mot] = bits[2];
+  c.signes[mot] = bits[3];
+  c.e[mot] = bits[4];
+#else
+  for (std::size_t i = 0; i < 64; ++i) {
+    const char car = p[i];
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (car == ' ') c.blancs[mot] |= bit;
+    if (est_chiffre(car)) c.chiffres[mot] |= bit;
+    if (car == '.') c.points[mot] |= bit;
+    if (car == '+' || car == '-') c.signes[mot] |= bit;
+    if (car == 'E') c.e[mot] |= bit;
+  }
+#endif
+}
+
+// The columns of a record of at most colonnes_verifiees characters, copied first among blanks so
+// that every load has its bytes and the columns beyond the record are blanks.
+Colonnes colonnes(std::string_view ligne) {
+  std::array<char, 128> copie;
+  copie.fill(' ');
+  std::memcpy(copie.data(), ligne.data(), ligne.size());
+  Colonnes c;
+  ajouter_64(copie.data(), 0, c);
+  if (ligne.size() >= 64) ajouter_64(copie.data() + 64, 1, c);
+  return c;
+}
+
+template <typename Mot>
+struct Masques {
+  Mot zones;  // every column of the record that is not a blank
+  Mot chiffres;
+  Mot points;
+  Mot signes;
+  Mot e;
+};
+
+template <typename Mot>
+Mot assembler(const std::array<std::uint64_t, 2>& mots) {
+  if constexpr (sizeof(Mot) == sizeof(std::uint64_t)) {
+    return mots[0];
+  } else {
+    return static_cast<Mot>(mots[0]) | (static_cast<Mot>(mots[1]) << 64);
+  }
+}
+
+template <typename Mot>
+Masques<Mot> masques(const Colonnes& c) {
+  return {~assembler<Mot>(c.blancs), assembler<Mot>(c.chiffres), assembler<Mot>(c.points),
+          assembler<Mot>(c.signes), assembler<Mot>(c.e)};
+}
+
+int compter(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+template <typename Mot>
+int compter(Mot x) {
+  if constexpr (sizeof(Mot) == sizeof(std::uint64_t)) {
+    return compter(static_cast<std::uint64_t>(x));
+  } else {
+    return compter(static_cast<std::uint64_t>(x)) + compter(static_cast<std::uint64_t>(x >> 64));
+  }
+}
+
+template <typename Mot>
+int premier_bit(Mot x) {
+  const auto bas = static_cast<std::uint64_t>(x);
+  if constexpr (sizeof(Mot) == sizeof(std::uint64_t)) {
+    return std::countr_zero(bas);
+  } else {
+    return bas != 0 ? std::countr_zero(bas)
+                    : 64 + std::countr_zero(static_cast<std::uint64_t>(x >> 64));
+  }
+}
+
+// The rules of the record, as masks; zone k is a run of set bits in `zones`. A record whose
+// last zone ends in the last bit of the word is left to the decoders.
+template <typename Mot>
+bool verifier_masques(const Masques<Mot>& m, std::size_t nreels, std::size_t& fin_entier) {
+  const Mot z = m.zones;
+  const Mot q = m.points | m.e;
+  const Mot debuts = z & ~(z << 1);
+  const Mot fins = z & ~(z >> 1);
+  // Only digits, points, signs and E's; as many zones as values.
+  bool ok = (z & ~(m.chiffres | q | m.signes)) == 0;
+  ok &= compter(debuts) == static_cast<int>(nreels + 1);
+  ok &= (z >> (sizeof(Mot) * 8 - 1)) == 0;
+  // The integer: the first zone, with no point and no exponent.
+  const Mot fin1 = fins & (~fins + 1);
+  const Mot zone1 = z & ((fin1 << 1) - 1);
+  ok &= (zone1 & q) == 0;
+  // A sign stands first in its zone or right after an E; an E neither first nor last in its
+  // zone, after a digit or a point, before a digit or a sign; a sign after an E before a digit.
+  const Mot apres_e = m.e << 1;
+  ok &= (m.signes & ~(debuts | apres_e)) == 0;
+  ok &= (m.e & (debuts | fins)) == 0;
+  ok &= ((m.e >> 1) & ~(m.chiffres | m.points)) == 0;
+  ok &= (apres_e & ~(m.chiffres | m.signes)) == 0;
+  ok &= (((m.signes & apres_e) << 1) & ~m.chiffres) == 0;
+  // Behind an E, up to the end of its zone: no point and no other E (the carry of the sum runs
+  // from each seed to the end of its zone). Behind a point: no other point.
+  const Mot exposants = z & ~(z + apres_e);
+  ok &= (exposants & q) == 0;
+  ok &= ((z & ~(z + (m.points << 1))) & m.points) == 0;
+  // A digit in every mantissa: a zone starts with a digit, a sign or a point before a digit, or a
+  // sign and a point before a digit.
+  const Mot bons_debuts = (debuts & m.chiffres) |
+                          (debuts & (m.signes | m.points) & (m.chiffres >> 1)) |
+                          (debuts & m.signes & (m.points >> 1) & (m.chiffres >> 2));
+  ok &= bons_debuts == debuts;
+  // A point or an E in every real zone: from the start of each zone without one, the carry runs
+  // through the zone and out of it; only the integer's may.
+  const Mot sans_q = z & ~q;
+  const Mot sorties = (sans_q + (debuts & sans_q)) & ~z;
+  ok &= sorties == (fin1 << 1);
+  // At most 24 columns in a zone: no run of 25 set bits.
+  const Mot deux = z & (z >> 1);
+  const Mot quatre = deux & (deux >> 2);
+  const Mot huit = quatre & (quatre >> 4);
+  const Mot seize = huit & (huit >> 8);
+  ok &= (seize & (huit >> 16) & (z >> 24)) == 0;
+  // Exponents of at most two digits are within 286; longer ones go to the decoders.
+  const Mot chiffres_exposant = exposants & m.chiffres;
+  ok &= (chiffres_exposant & (chiffres_exposant >> 1) & (chiffres_exposant >> 2)) == 0;
+  fin_entier = static_cast<std::size_t>(premier_bit(fin1)) + 1;
+  return ok;
+}
+
+}  // namespace
+
 bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier, std::size_t nreels) {
-  std::array<double, 16> reels{};
-  if (nreels > reels.size()) return false;
-  return lxs_lecture_decimale(ligne, entier, std::span(reels).first(nreels));
+  ligne = ligne.substr(0, colonnes_enregistrement);
+  // A record longer than the masks hold is left to the decoders.
+  if (ligne.size() > colonnes_verifiees) return false;
+  const Colonnes c = colonnes(ligne);
+  std::size_t fin_entier = 0;
+  const bool ok = ligne.size() < 64
+                      ? verifier_masques(masques<std::uint64_t>(c), nreels, fin_entier)
+                      : verifier_masques(masques<Mot128>(c), nreels, fin_entier);
+  if (!ok) return false;
+  const std::string_view zone1 = ligne.substr(0, fin_entier);
+  const auto debut = zone1.find_first_not_of(' ');
+  return lxs_decodage_entier(zone1.substr(debut), entier);
 }
 
 }  // namespace wyrzab

@@ -609,6 +609,8 @@ std::string zone_de_record(std::mt19937& alea, bool premiere) {
     return "1" + chiffres(3) + "." + chiffres(2) + (tirage(alea) < 50 ? "E" : "D") + signe() +
            chiffres(3);
   }
+  if (sorte < 96)
+    return signe() + chiffres(3) + (tirage(alea) < 50 ? "." : "") + "E" + signe() + chiffres(2);
   return zone_au_hasard(alea, "0123456789+-.Ex\t", 6);
 }
 
@@ -634,6 +636,96 @@ TEST(LectureDecimale, AgreesWithTheZonesWheneverItTakesARecord) {
     }
   }
   EXPECT_GT(prises, 300);  // the generator often makes records of the form
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records checked without converting them
+
+std::optional<std::int32_t> verification(std::string_view ligne) {
+  std::int32_t numero = -99;
+  if (!lxs_verification_decimale(ligne, numero, 6)) return std::nullopt;
+  return numero;
+}
+
+// An exponent of three digits or more, which the check leaves to the decoders.
+bool long_exposant(std::string_view ligne) {
+  for (std::size_t i = ligne.find('E'); i != std::string_view::npos; i = ligne.find('E', i + 1)) {
+    std::size_t j = i + 1;
+    if (j < ligne.size() && (ligne[j] == '+' || ligne[j] == '-')) ++j;
+    std::size_t chiffres = 0;
+    while (j < ligne.size() && ligne[j] >= '0' && ligne[j] <= '9') ++chiffres, ++j;
+    if (chiffres >= 3) return true;
+  }
+  return false;
+}
+
+TEST(VerificationDecimale, TakesRecordsOfRealsThatDecode) {
+  struct Cas {
+    std::string ligne;
+    std::optional<std::int32_t> numero;  // nullopt: left to the zones
+  };
+  const std::string debut = "  7 1. 1. 1. 1. 1. ";
+  const std::vector<Cas> cas = {
+      {"9981 -7778.544 6903.581 8.4269 -1.7929E+03 15873.013 -7.8115", 9981},
+      {"-12 1E5 .5E-3 -.5 +1.E+22 0.0 -0.", -12},
+      {"2147483647 1. 1. 1. 1. 1. 1.", 2147483647},
+      {debut + "1." + std::string(22, '0'), 7},             // 24 characters
+      {debut + "1.5E99", 7},                                // two exponent digits
+      {debut + "1." + std::string(23, '0'), std::nullopt},  // 25 characters
+      {debut + "1.5E286", std::nullopt},                    // left to the decoders
+      {"2147483648 1. 1. 1. 1. 1. 1.", std::nullopt},       // does not decode
+      {debut + "1", std::nullopt},                          // an integer
+      {debut + "1e5", std::nullopt},
+      {debut + "1.5D3", std::nullopt},
+      {debut + ".E5", std::nullopt},
+      {debut + "-.E5", std::nullopt},
+      {debut + "1.E", std::nullopt},
+      {debut + "1.E+", std::nullopt},
+      {debut + "1.E5.", std::nullopt},
+      {debut + "1E5E5", std::nullopt},
+      {debut + "1..", std::nullopt},
+      {debut + "+-1.", std::nullopt},
+      {debut + "1.-", std::nullopt},
+      {debut + "1. 1.", std::nullopt},
+      {"  1. 1. 1. 1. 1. 1. 1.", std::nullopt},
+      {"  +7 1. 1. 1. 1. 1.", std::nullopt},
+      {"CONTRAINTE POINT 12 :", std::nullopt},
+      {"7 Or 1. 1. 1. 1. 1. 1.", std::nullopt},
+  };
+  for (const auto& [ligne, numero] : cas) {
+    EXPECT_EQ(verification(ligne), numero) << '"' << ligne << '"';
+  }
+}
+
+// What the check takes, the zones take with the same number: every zone of the right type, and
+// every value decodes. What it leaves, the zones refuse, or hold a long exponent or a record
+// longer than its masks.
+TEST(VerificationDecimale, AgreesWithTheZonesOnRandomRecords) {
+  std::mt19937 alea(9);
+  std::uniform_int_distribution<int> nombre_de_zones(6, 8);
+  std::uniform_int_distribution<std::size_t> blancs(1, 3);
+  int prises = 0;
+  int laissees = 0;
+  for (int essai = 0; essai < 60000; ++essai) {
+    std::string ligne(blancs(alea) - 1, ' ');
+    for (int k = nombre_de_zones(alea); k > 0; --k) {
+      ligne += zone_de_record(alea, ligne.find_first_not_of(' ') == std::string::npos) +
+               std::string(blancs(alea), ' ');
+    }
+    const auto verifiee = verification(ligne);
+    const auto attendue = par_la_table_des_zones(ligne);
+    if (verifiee) {
+      ++prises;
+      ASSERT_TRUE(attendue) << '"' << ligne << '"';
+      EXPECT_EQ(*verifiee, attendue->numero) << '"' << ligne << '"';
+    } else if (attendue) {
+      ++laissees;
+      EXPECT_TRUE(long_exposant(ligne) || ligne.size() > 127)
+          << '"' << ligne << '"';
+    }
+  }
+  EXPECT_GT(prises, 300);
+  EXPECT_GT(laissees, 0);
 }
 
 }  // namespace
