@@ -14,6 +14,8 @@ namespace wyrzab {
 namespace {
 
 constexpr auto longueur = static_cast<std::size_t>(longueur_enregistrement);
+// Bytes kept readable behind the buffer's data, so that a record can be read in wide loads.
+constexpr std::size_t marge = 128;
 
 EchecSysteme fichier_change(const std::string& nom) {
   return EchecSysteme{"Cannot read file '" + nom + "': the file changed during the conversion"};
@@ -63,11 +65,11 @@ void SourceDescripteur::repositionner(std::uint64_t position) {
 FichierWyr::FichierWyr(std::string_view contenu)
     : contenu_(contenu), donnees_(contenu), fin_source_(true) {}
 
-// The buffer is not cleared: a small file touches only the pages it fills.
+// The buffer and its margin start cleared, so that every byte a wide load reads has a value.
 FichierWyr::FichierWyr(std::unique_ptr<SourceOctets> source, std::size_t taille_bloc)
     : source_(std::move(source)),
       taille_bloc_(std::max(taille_bloc, longueur + 1)),
-      tampon_(std::make_unique_for_overwrite<char[]>(taille_bloc_)) {}
+      tampon_(std::make_unique<char[]>(taille_bloc_ + marge)) {}
 
 // Makes at least `n` bytes available from the current position, unless the file ends first.
 void FichierWyr::garantir(std::size_t n) {
@@ -115,6 +117,7 @@ void FichierWyr::garder_dernier() {
   if (dernier_.data() == garde_.data()) return;
   std::copy(dernier_.begin(), dernier_.end(), garde_.begin());
   dernier_ = std::string_view(garde_.data(), dernier_.size());
+  lisibles_dernier_ = garde_.size();
 }
 
 // What the last record left of its line: the LF of a CR LF, or the rest of a long line.
@@ -179,6 +182,9 @@ Lecture FichierWyr::lire(std::string_view& ligne) {
   }
   // Bytes read before a failure of the source still form a record; the next read reports it.
   ligne = dernier_ = std::string_view(debut, n);
+  lisibles_dernier_ = source_ == nullptr
+                          ? contenu_.size() - (position_dernier_)
+                          : taille_bloc_ + marge - static_cast<std::size_t>(debut - tampon_.get());
   return Lecture::enregistrement;
 }
 
@@ -221,6 +227,7 @@ void FichierWyr::repositionner(std::uint64_t position) {
   fin_signalee_ = recule_ = lf_apres_cr_ = reste_de_ligne_ = cr_cherche_ = false;
   prochain_cr_ = nullptr;
   dernier_ = {};
+  lisibles_dernier_ = 0;
 }
 
 namespace {

@@ -98,6 +98,9 @@ class FichierWyr {
   // The next read gives the last record read again (the stress reader gives back a header).
   void reculer();
 
+  // How many bytes can be read from the start of the last record read: the record and what
+  // follows it in memory, at least 128 bytes for a record in the buffer.
+  [[nodiscard]] std::size_t lisibles() const { return lisibles_dernier_; }
   // Where the last record read starts in the input, in bytes from its start.
   [[nodiscard]] std::uint64_t position_enregistrement() const { return position_dernier_; }
   // Whether the input can be read again from a position taken above.
@@ -127,6 +130,7 @@ class FichierWyr {
   std::size_t position_ = 0;
   std::uint64_t origine_ = 0;  // input position of donnees_[0]
   std::uint64_t position_dernier_ = 0;
+  std::size_t lisibles_dernier_ = 0;
   bool fin_source_ = false;
   bool echec_source_ = false;
   bool fin_signalee_ = false;

@@ -318,7 +318,8 @@ bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& lign
   while (lire(ou)) {
     position_groupe_ = fichier_.position_enregistrement();
     if (valeurs ? lire_constante_simple(ligne_, ligne.nuelcg, ligne.caracg)
-                : lxs_verification_decimale(ligne_, ligne.nuelcg, ligne.caracg.size())) {
+                : lxs_verification_decimale(ligne_, fichier_.lisibles(), ligne.nuelcg,
+                                            ligne.caracg.size())) {
       return false;
     }
     if (contient(ligne_, "CONTRAINTE")) {

@@ -432,15 +432,19 @@ inline void ajouter_64(const char* p, std::size_t mot, Colonnes& c) {
 #endif
 }
 
-// The columns of a record of at most colonnes_verifiees characters, copied first among blanks so
-// that every load has its bytes and the columns beyond the record are blanks.
-Colonnes colonnes(std::string_view ligne) {
-  std::array<char, 128> copie;
-  copie.fill(' ');
-  std::memcpy(copie.data(), ligne.data(), ligne.size());
+// The columns of a record of at most colonnes_verifiees characters. The bytes that follow it are
+// read too when `lisibles` allows; otherwise the record is first copied among blanks.
+Colonnes colonnes(std::string_view ligne, std::size_t lisibles) {
   Colonnes c;
-  ajouter_64(copie.data(), 0, c);
-  if (ligne.size() >= 64) ajouter_64(copie.data() + 64, 1, c);
+  const char* debut = ligne.data();
+  std::array<char, 2 * 64> copie;
+  if (lisibles < copie.size()) {
+    copie.fill(' ');
+    std::memcpy(copie.data(), ligne.data(), ligne.size());
+    debut = copie.data();
+  }
+  ajouter_64(debut, 0, c);
+  if (ligne.size() >= 64) ajouter_64(debut + 64, 1, c);
   return c;
 }
 
@@ -462,10 +466,14 @@ Mot assembler(const std::array<std::uint64_t, 2>& mots) {
   }
 }
 
+// The masks of the record's `n` columns; the bytes beyond it are no columns.
 template <typename Mot>
-Masques<Mot> masques(const Colonnes& c) {
-  return {~assembler<Mot>(c.blancs), assembler<Mot>(c.chiffres), assembler<Mot>(c.points),
-          assembler<Mot>(c.signes), assembler<Mot>(c.e)};
+Masques<Mot> masques(const Colonnes& c, std::size_t n) {
+  const Mot colonnes_du_record = (Mot{1} << n) - 1;
+  return {~assembler<Mot>(c.blancs) & colonnes_du_record,
+          assembler<Mot>(c.chiffres) & colonnes_du_record,
+          assembler<Mot>(c.points) & colonnes_du_record,
+          assembler<Mot>(c.signes) & colonnes_du_record, assembler<Mot>(c.e) & colonnes_du_record};
 }
 
 int compter(std::uint64_t x) {
@@ -495,22 +503,18 @@ int premier_bit(Mot x) {
   }
 }
 
-// The rules of the record, as masks; zone k is a run of set bits in `zones`. A record whose
-// last zone ends in the last bit of the word is left to the decoders.
+// The rules of a run of `nreels` real zones, as masks; zone k is a run of set bits in `zones`.
+// Zones that reach the last bit of the word are left to the decoders.
 template <typename Mot>
-bool verifier_masques(const Masques<Mot>& m, std::size_t nreels, std::size_t& fin_entier) {
+bool verifier_reels(const Masques<Mot>& m, std::size_t nreels) {
   const Mot z = m.zones;
   const Mot q = m.points | m.e;
   const Mot debuts = z & ~(z << 1);
   const Mot fins = z & ~(z >> 1);
   // Only digits, points, signs and E's; as many zones as values.
   bool ok = (z & ~(m.chiffres | q | m.signes)) == 0;
-  ok &= compter(debuts) == static_cast<int>(nreels + 1);
+  ok &= compter(debuts) == static_cast<int>(nreels);
   ok &= (z >> (sizeof(Mot) * 8 - 1)) == 0;
-  // The integer: the first zone, with no point and no exponent.
-  const Mot fin1 = fins & (~fins + 1);
-  const Mot zone1 = z & ((fin1 << 1) - 1);
-  ok &= (zone1 & q) == 0;
   // A sign stands first in its zone or right after an E; an E neither first nor last in its
   // zone, after a digit or a point, before a digit or a sign; a sign after an E before a digit.
   const Mot apres_e = m.e << 1;
@@ -530,11 +534,10 @@ bool verifier_masques(const Masques<Mot>& m, std::size_t nreels, std::size_t& fi
                           (debuts & (m.signes | m.points) & (m.chiffres >> 1)) |
                           (debuts & m.signes & (m.points >> 1) & (m.chiffres >> 2));
   ok &= bons_debuts == debuts;
-  // A point or an E in every real zone: from the start of each zone without one, the carry runs
-  // through the zone and out of it; only the integer's may.
+  // A point or an E in every zone: from the start of a zone without one, the carry of the sum
+  // would run through the zone and out of it.
   const Mot sans_q = z & ~q;
-  const Mot sorties = (sans_q + (debuts & sans_q)) & ~z;
-  ok &= sorties == (fin1 << 1);
+  ok &= ((sans_q + (debuts & sans_q)) & ~z) == 0;
   // At most 24 columns in a zone: no run of 25 set bits.
   const Mot deux = z & (z >> 1);
   const Mot quatre = deux & (deux >> 2);
@@ -544,25 +547,53 @@ bool verifier_masques(const Masques<Mot>& m, std::size_t nreels, std::size_t& fi
   // Exponents of at most two digits are within 286; longer ones go to the decoders.
   const Mot chiffres_exposant = exposants & m.chiffres;
   ok &= (chiffres_exposant & (chiffres_exposant >> 1) & (chiffres_exposant >> 2)) == 0;
-  fin_entier = static_cast<std::size_t>(premier_bit(fin1)) + 1;
   return ok;
+}
+
+// The integer that leads the record, from its first character on: a sign and at most ten digits
+// up to a blank or the end, decoded as lxs_decodage_entier does. Returns where it ends, 0 when
+// it is not such an integer.
+std::size_t lire_entier_en_tete(std::string_view ligne, std::int32_t& entier) {
+  std::size_t i = 0;
+  while (i < ligne.size() && ligne[i] == ' ') ++i;
+  const std::size_t debut = i;
+  if (i < ligne.size() && (ligne[i] == '-' || ligne[i] == '+')) ++i;
+  const std::size_t chiffres = i;
+  std::uint64_t valeur = 0;
+  for (; i < ligne.size() && i - chiffres < 11; ++i) {
+    const unsigned chiffre = static_cast<unsigned char>(ligne[i]) - unsigned{'0'};
+    if (chiffre > 9) break;
+    valeur = valeur * 10 + chiffre;
+  }
+  if (i == chiffres || (i < ligne.size() && ligne[i] != ' ')) return 0;
+  if (valeur > 2147483647) return 0;
+  const auto v = static_cast<std::int32_t>(valeur);
+  entier = ligne[debut] == '-' ? -v : v;
+  return i;
 }
 
 }  // namespace
 
 bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier, std::size_t nreels) {
+  return lxs_verification_decimale(ligne, ligne.size(), entier, nreels);
+}
+
+bool lxs_verification_decimale(std::string_view ligne, std::size_t lisibles, std::int32_t& entier,
+                               std::size_t nreels) {
   ligne = ligne.substr(0, colonnes_enregistrement);
-  // A record longer than the masks hold is left to the decoders.
-  if (ligne.size() > colonnes_verifiees) return false;
-  const Colonnes c = colonnes(ligne);
-  std::size_t fin_entier = 0;
-  const bool ok = ligne.size() < 64
-                      ? verifier_masques(masques<std::uint64_t>(c), nreels, fin_entier)
-                      : verifier_masques(masques<Mot128>(c), nreels, fin_entier);
-  if (!ok) return false;
-  const std::string_view zone1 = ligne.substr(0, fin_entier);
-  const auto debut = zone1.find_first_not_of(' ');
-  return lxs_decodage_entier(zone1.substr(debut), entier);
+  std::int32_t lu = 0;
+  const std::size_t fin_entier = lire_entier_en_tete(ligne, lu);
+  if (fin_entier == 0) return false;
+  // The reals, from the blank after the integer; more columns than the masks hold are left to
+  // the decoders.
+  const std::string_view reels = ligne.substr(fin_entier);
+  if (reels.size() > colonnes_verifiees) return false;
+  const Colonnes c = colonnes(reels, lisibles - fin_entier);
+  const bool ok = reels.size() < 64
+                      ? verifier_reels(masques<std::uint64_t>(c, reels.size()), nreels)
+                      : verifier_reels(masques<Mot128>(c, reels.size()), nreels);
+  if (ok) entier = lu;
+  return ok;
 }
 
 }  // namespace wyrzab

@@ -61,5 +61,9 @@ enum class Terme : int {
 // them: the integer alone is decoded, into `entier`, and only on success.
 [[nodiscard]] bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier,
                                              std::size_t nreels);
+// The same for a record followed in memory by readable bytes: `lisibles` bytes from its start
+// (at least its size) may be read, and from 128 on the record is read where it lies.
+[[nodiscard]] bool lxs_verification_decimale(std::string_view ligne, std::size_t lisibles,
+                                             std::int32_t& entier, std::size_t nreels);
 
 }  // namespace wyrzab
