@@ -25,6 +25,9 @@ constexpr std::string_view comptes_essai =
     " nombre d appuis :            2\r\n"
     " nombre d elements  :            2\r\n";
 constexpr std::string_view incomplet = " fin de fichier : fichier de donnees vide ou incomplet\r\n";
+// A stop at the end of the file names no line.
+constexpr std::string_view incomplet_erreurs =
+    "wyrzab: model.wyr: fin de fichier : fichier de donnees vide ou incomplet\n";
 
 // The small model with `ajout` inserted after its title line.
 std::string essai_avec(std::string_view ajout) {
@@ -57,9 +60,9 @@ std::vector<Cas> cas_de_pannes() {
       {"LigneDUnMegaOctet", essai_avec(std::string(1 << 20, 'x') + "\n"), "model.wyr\nmodel.zab\n",
        0, std::string(comptes_essai), "", essai_zab},
       {"SeulementDesFinsDeLigne", std::string(1000, '\n'), "model.wyr\nmodel.zab\n", 1,
-       std::string(incomplet), "", ""},
+       std::string(incomplet), std::string(incomplet_erreurs), ""},
       {"SeulementDesCR", std::string(1000, '\r'), "model.wyr\nmodel.zab\n", 1,
-       std::string(incomplet), "", ancien, ancien},
+       std::string(incomplet), std::string(incomplet_erreurs), ancien, ancien},
       {"EntreeEstUnDossier", std::nullopt, "./\nmodel.zab\n", 2, "",
        "wyrzab: './' is a directory\n", std::nullopt},
       {"EntreeIllisible", essai_avec(""), "model.wyr\nmodel.zab\n", 2, "",

@@ -48,7 +48,7 @@ Execution executer_dialogue(const std::string& clavier) {
   std::ostringstream ecran;
   std::ostringstream erreurs;
   Execution execution;
-  execution.statut = executer(entree, ecran, erreurs);
+  execution.statut = executer({}, entree, ecran, erreurs);
   execution.ecran = ecran.str();
   execution.erreurs = erreurs.str();
   return execution;
@@ -214,7 +214,7 @@ TEST(Executer, ConsoleEnEchec) {
   std::istringstream clavier(dans(dossier, "'@/essai.wyr'\n'@/sortie.zab'\n"));
   std::ostream ecran(nullptr);  // every write fails
   std::ostringstream erreurs;
-  EXPECT_EQ(executer(clavier, ecran, erreurs), 2);
+  EXPECT_EQ(executer({}, clavier, ecran, erreurs), 2);
   EXPECT_EQ(erreurs.str(), "wyrzab: Cannot write to the console\n");
   EXPECT_FALSE(fs::exists(dossier / "sortie.zab"));
 }
@@ -317,7 +317,9 @@ TEST(Executer, ValeurHorsFormatEcriteAvecStatut1) {
       executer_dialogue(dans(dossier, "'@/hors_format.wyr'\n'@/hors_format.zab'\n"));
   EXPECT_EQ(execution.statut, 1);
   EXPECT_EQ(execution.ecran, console_essai() + " valeur hors format a la ligne           8\r\n");
-  EXPECT_EQ(execution.erreurs, "");
+  EXPECT_EQ(
+      execution.erreurs,
+      dans(dossier, "wyrzab: @/hors_format.zab:8: valeur hors format a la ligne           8\n"));
   EXPECT_EQ(lire_fichier(dossier / "hors_format.zab"), attendu);
 }
 
@@ -333,7 +335,10 @@ TEST(Executer, ArretLaisseLaSortieIntacte) {
     EXPECT_EQ(execution.statut, 1);
     EXPECT_EQ(execution.ecran,
               invites() + " fin de fichier : fichier de donnees vide ou incomplet\r\n");
-    EXPECT_EQ(execution.erreurs, "");
+    EXPECT_EQ(execution.erreurs,
+              dans(dossier,
+                   "wyrzab: @/vide.wyr: fin de fichier : fichier de donnees vide ou "
+                   "incomplet\n"));
   }
   verifier_apres(dossier, {{"ancien.zab", ancien}, {"nouveau.zab", ""}});
 }
