@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     const Resume t = resumer(temps), t_wc = resumer(temps_wc);
     std::printf("%-11s %8ld  %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f %6.2f %8.1f %7d\n",
                 modele.c_str(), lignes, t.minimum, t.mediane, t.maximum, t_wc.minimum, t_wc.mediane,
-                t_wc.maximum, t.mediane / t_wc.mediane, pic / 1024.0, statut);
+                t_wc.maximum, t.mediane / t_wc.mediane, static_cast<double>(pic) / 1024.0, statut);
   }
   return 0;
 }
