@@ -1,6 +1,7 @@
 // Runs the whole conversion in memory on arbitrary bytes and checks what every run must give:
 // status 0 with a complete output; or status 1 with either no output (a stop, which wrote its
-// console line) or a complete output followed by "valeur hors format" lines. Every console line
+// console line and carries its text and a line of the input, when it has one) or a complete
+// output followed by "valeur hors format" lines, one per record it names. Every console line
 // ends with CR LF.
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,15 @@ bool lignes_crlf(std::string_view texte) {
   return texte.empty() || texte.ends_with("\r\n");
 }
 
+// The records of the input, as many as its lines.
+std::int64_t nombre_de_lignes(std::string_view contenu) {
+  wyrzab::FichierWyr fichier(contenu);
+  std::string_view ligne;
+  std::int64_t lignes = 0;
+  while (fichier.lire(ligne) == wyrzab::Lecture::enregistrement) ++lignes;
+  return lignes;
+}
+
 bool sortie_complete(std::string_view sortie) {
   return sortie.starts_with("MODELE\r\n") && sortie.ends_with("\r\nACTI ELEM POIDS \r\nFIN\r\n") &&
          lignes_crlf(sortie);
@@ -41,7 +51,8 @@ bool sortie_complete(std::string_view sortie) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t taille) {
   std::ostringstream ecran;
   wyrzab::Console console(ecran);
-  wyrzab::FichierWyr entree(std::string_view(reinterpret_cast<const char*>(octets), taille));
+  const std::string_view contenu(reinterpret_cast<const char*>(octets), taille);
+  wyrzab::FichierWyr entree(contenu);
   const wyrzab::Conversion conversion = wyrzab::convertir(entree, console);
   const std::string lignes = ecran.str();
 
@@ -50,14 +61,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   switch (conversion.statut) {
     case 0:
       exiger(conversion.sortie && sortie_complete(*conversion.sortie), "complete output");
-      exiger(!hors_format, "no out-of-format report after a complete run");
+      exiger(!hors_format && conversion.hors_format.empty(),
+             "no out-of-format report after a complete run");
+      exiger(!conversion.arret, "no stop after a complete run");
       break;
     case 1:
       if (conversion.sortie) {
         exiger(sortie_complete(*conversion.sortie), "complete output before the report");
         exiger(hors_format, "an output with status 1 is reported out of format");
+        exiger(!conversion.arret, "no stop after the writer");
+        for (const std::int64_t numero : conversion.hors_format) {
+          exiger(lignes.find(wyrzab::ligne_console("valeur hors format a la ligne", numero)) !=
+                     std::string::npos,
+                 "every out-of-format record has its console line");
+        }
       } else {
         exiger(!lignes.empty(), "a stop writes its line");
+        exiger(conversion.arret.has_value(), "a stop is carried to the entry");
+        exiger(lignes.ends_with(" " + conversion.arret->texte + "\r\n"),
+               "the stop carries the text of its console line");
+        const auto ligne = conversion.arret->ligne;
+        exiger(!ligne || (*ligne >= 1 && *ligne <= nombre_de_lignes(contenu)),
+               "a stop's line is a line of the input");
       }
       break;
     default:

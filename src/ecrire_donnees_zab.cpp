@@ -283,12 +283,16 @@ void ecrire_fin(SortieZab& sortie, const Modele& modele, const Regroupement& app
 void verifier_references(const Modele& modele, Console& console) {
   const IndexRangs rangs_sections(premiers(modele.nuelc, modele.nele));
   const IndexRangs rangs_materiaux(premiers(modele.nuelm, modele.nele));
-  for (const std::int32_t element : premiers(modele.nuel, modele.nele)) {
-    if (rangs_sections.rang(element) == 0) {
-      console.arreter("pas de section pour l element", element);
+  const auto elements = premiers(modele.nuel, modele.nele);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    // The stop points at the element's geometry record, when the reader noted it.
+    const std::int64_t ligne = i < modele.lignes_geometrie.size() ? modele.lignes_geometrie[i] : 0;
+    const LigneEntree place = ligne > 0 ? LigneEntree(ligne) : std::nullopt;
+    if (rangs_sections.rang(elements[i]) == 0) {
+      console.arreter(place, "pas de section pour l element", elements[i]);
     }
-    if (rangs_materiaux.rang(element) == 0) {
-      console.arreter("pas de materiau pour l element", element);
+    if (rangs_materiaux.rang(elements[i]) == 0) {
+      console.arreter(place, "pas de materiau pour l element", elements[i]);
     }
   }
 }
@@ -327,22 +331,22 @@ std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
   return sortie.liberer();
 }
 
-bool signaler_hors_format(std::string_view sortie, Console& console) {
-  bool signale = false;
+std::vector<std::int64_t> signaler_hors_format(std::string_view sortie, Console& console) {
+  std::vector<std::int64_t> signales;
   std::int64_t numero = 1;  // of the record that starts at `debut`, or holds it
   std::size_t debut = 0;
   for (auto etoile = sortie.find('*'); etoile != std::string_view::npos;
        etoile = sortie.find('*', debut)) {
     numero += std::count(sortie.begin() + static_cast<std::ptrdiff_t>(debut),
                          sortie.begin() + static_cast<std::ptrdiff_t>(etoile), '\n');
-    console.ligne("valeur hors format a la ligne", numero);
-    signale = true;
+    console.ligne(texte_hors_format, numero);
+    signales.push_back(numero);
     const auto fin_de_record = sortie.find('\n', etoile);
     if (fin_de_record == std::string_view::npos) break;
     debut = fin_de_record + 1;
     ++numero;
   }
-  return signale;
+  return signales;
 }
 
 }  // namespace wyrzab

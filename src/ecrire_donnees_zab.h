@@ -3,6 +3,7 @@
 // states, materials, elements, eccentricities and the closing blocks.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,7 +17,8 @@ class Console;
 struct Modele;
 
 // Every element must have a section record and a material record: the first that has none stops
-// the run ("pas de section pour l element" / "pas de materiau pour l element" and its number).
+// the run ("pas de section pour l element" / "pas de materiau pour l element" and its number), at
+// the line of its geometry record.
 void verifier_references(const Modele& modele, Console& console);
 
 // The section types and the stress states they carry, found from the element numbers alone:
@@ -33,8 +35,10 @@ struct TypesSections {
 // The same for a model that holds the values of its stress lines.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
 
+inline constexpr std::string_view texte_hors_format = "valeur hors format a la ligne";
+
 // One console line "valeur hors format a la ligne" with the record number for every record that
-// holds asterisks, in file order. Returns true when there was one.
-bool signaler_hors_format(std::string_view sortie, Console& console);
+// holds asterisks, in file order. Returns those record numbers.
+std::vector<std::int64_t> signaler_hors_format(std::string_view sortie, Console& console);
 
 }  // namespace wyrzab

@@ -185,6 +185,7 @@ Lecture FichierWyr::lire(std::string_view& ligne) {
   lisibles_dernier_ = source_ == nullptr
                           ? contenu_.size() - (position_dernier_)
                           : taille_bloc_ + marge - static_cast<std::size_t>(debut - tampon_.get());
+  ++numero_ligne_;
   return Lecture::enregistrement;
 }
 
@@ -211,7 +212,9 @@ bool FichierWyr::relisible() const {
   return source_ == nullptr || source_->relisible();
 }
 
-void FichierWyr::repositionner(std::uint64_t position) {
+void FichierWyr::repositionner(const Repere& repere) {
+  const std::uint64_t position = repere.position;
+  numero_ligne_ = repere.ligne - 1;
   if (source_ == nullptr) {
     const auto debut = static_cast<std::size_t>(std::min<std::uint64_t>(position, contenu_.size()));
     donnees_ = contenu_;

@@ -31,6 +31,12 @@ struct Enregistrement {
 
 enum class Lecture { enregistrement, fin_de_fichier, erreur };
 
+// Where a record starts: its byte position in the input and its line number.
+struct Repere {
+  std::uint64_t position = 0;
+  std::int64_t ligne = 0;
+};
+
 // Where the bytes come from: the whole file in memory, or an open file read in blocks.
 class SourceOctets {
  public:
@@ -101,17 +107,20 @@ class FichierWyr {
   // How many bytes can be read from the start of the last record read: the record and what
   // follows it in memory, at least 128 bytes for a record in the buffer.
   [[nodiscard]] std::size_t lisibles() const { return lisibles_dernier_; }
-  // Where the last record read starts in the input, in bytes from its start.
-  [[nodiscard]] std::uint64_t position_enregistrement() const { return position_dernier_; }
+  // Where the last record read starts in the input.
+  [[nodiscard]] Repere repere_enregistrement() const { return {position_dernier_, numero_ligne_}; }
   // Whether the input can be read again from a position taken above.
   [[nodiscard]] bool relisible() const;
-  // Reading goes on from a record start taken by position_enregistrement, as if the file had
-  // just been opened there. Only for a `relisible` input; throws EchecSysteme when the file
-  // changed since it was first read.
-  void repositionner(std::uint64_t position);
+  // Reading goes on from a record start taken by repere_enregistrement, as if the file had just
+  // been opened there, its lines counted from that record's. Only for a `relisible` input;
+  // throws EchecSysteme when the file changed since it was first read.
+  void repositionner(const Repere& repere);
   // Throws the EchecSysteme of a file that no longer gives what it gave at its first reading:
   // "Cannot read file '<name>': the file changed during the conversion".
   [[noreturn]] void signaler_changement() const;
+  // The line of the last record given, counted from 1: every record is one line of the file, so
+  // a record given back keeps its number. 0 before the first record.
+  [[nodiscard]] std::int64_t numero_ligne() const { return numero_ligne_; }
 
  private:
   void garantir(std::size_t n);
@@ -144,6 +153,7 @@ class FichierWyr {
   const char* prochain_cr_ = nullptr;
   std::string_view dernier_;  // the last record, in the buffer or, once the buffer moves, in garde_
   std::array<char, longueur_enregistrement> garde_{};
+  std::int64_t numero_ligne_ = 0;
 };
 
 // Reads the next record; on failure writes "erreur i/o" or "fin de fichier" and returns false.

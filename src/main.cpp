@@ -1,7 +1,10 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "wyrzab.h"
 
-int main() {
-  return wyrzab::executer(std::cin, std::cout, std::cerr);
+int main(int argc, char* argv[]) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return wyrzab::executer(arguments, std::cin, std::cout, std::cerr);
 }

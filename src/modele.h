@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "fichier_wyr.h"
+
 namespace wyrzab {
 
 inline constexpr int capacite_noeuds = 10000;
@@ -40,7 +42,7 @@ struct PointContrainte {
   // Held values: one per line read, when the input cannot be read again; otherwise empty.
   std::vector<std::array<double, 6>> caracg;
   // Read again: where the group of line 1 + k * pas_reperes (k = 0, 1, ...) starts in the input.
-  std::vector<std::uint64_t> reperes;
+  std::vector<Repere> reperes;
 
   // The held values of line r (1-based); a line beyond them reads as zero stresses.
   [[nodiscard]] std::array<double, 6> valeurs_tenues(int r) const {
@@ -76,6 +78,9 @@ struct Modele {
   std::vector<std::array<std::int32_t, 2>> nume;
   std::vector<double> beta;
   std::vector<std::array<double, 6>> exce;
+  // The input line of each geometry record, so that a stop about an element can point at it; 0
+  // for a slot that received no record.
+  std::vector<std::int64_t> lignes_geometrie;
 
   // Section records: element number and "ax", "ay", "az", "ix", "iy", "iz".
   std::vector<std::int32_t> nuelc;

@@ -73,7 +73,11 @@ DossierTemporaire::~DossierTemporaire() {
 }
 
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
-                        bool sans_privileges) {
+                        bool sans_privileges, const std::vector<std::string>& arguments) {
+  // Built before the fork: the child only calls what is safe there.
+  std::vector<char*> argv{const_cast<char*>("wyrzab")};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   const auto entree = dossier / ".clavier";
   const auto sortie = dossier / ".ecran";
   const auto erreurs = dossier / ".erreurs";
@@ -94,7 +98,7 @@ Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& d
         (setgroups(0, nullptr) != 0 || setgid(personne) != 0 || setuid(personne) != 0)) {
       _exit(126);
     }
-    execl(WYRZAB_BINAIRE, "wyrzab", static_cast<char*>(nullptr));
+    execv(WYRZAB_BINAIRE, argv.data());
     _exit(127);
   }
   int etat = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fichier_wyr.h"
 
@@ -63,10 +64,11 @@ struct Processus {
   std::string erreurs;  // standard error
 };
 
-// Runs the real wyrzab binary in `dossier`, `clavier` on its standard input (closed afterwards).
-// With `sans_privileges`, the binary runs as the user nobody, so that file permissions hold even
-// when the tests run as root.
+// Runs the real wyrzab binary in `dossier` with `arguments`, `clavier` on its standard input
+// (closed afterwards). With `sans_privileges`, the binary runs as the user nobody, so that file
+// permissions hold even when the tests run as root.
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
-                        bool sans_privileges = false);
+                        bool sans_privileges = false,
+                        const std::vector<std::string>& arguments = {});
 
 }  // namespace wyrzab::test

@@ -402,7 +402,7 @@ TEST(EcrireDonneesZab, CentEtatsDeContrainte) {
   EXPECT_EQ(etats, 100U);
 
   Ecran ecran;
-  EXPECT_TRUE(signaler_hors_format(sortie, ecran.console));
+  EXPECT_EQ(signaler_hors_format(sortie, ecran.console), std::vector<std::int64_t>{11});
   EXPECT_EQ(ecran.flux.str(), " valeur hors format a la ligne          11\r\n");
 }
 
@@ -416,7 +416,7 @@ TEST(EcrireDonneesZab, ValeursHorsFormatSignaleesParEnregistrement) {
   EXPECT_TRUE(
       contient(sortie, enregistrements({"          1  ************       0.00000  ************"})));
   Ecran ecran;
-  EXPECT_TRUE(signaler_hors_format(sortie, ecran.console));
+  EXPECT_EQ(signaler_hors_format(sortie, ecran.console), (std::vector<std::int64_t>{6, 9, 21}));
   EXPECT_EQ(ecran.flux.str(),
             " valeur hors format a la ligne           6\r\n"
             " valeur hors format a la ligne           9\r\n"
@@ -426,17 +426,18 @@ TEST(EcrireDonneesZab, ValeursHorsFormatSignaleesParEnregistrement) {
 TEST(SignalerHorsFormat, NumerosDesEnregistrements) {
   struct Cas {
     std::string_view sortie;
-    bool signale;
+    std::vector<std::int64_t> signales;
     std::string_view ecran;
   };
   const Cas cas[] = {
-      {"", false, ""},
-      {"MODELE\r\n\r\nFIN\r\n", false, ""},
-      {"**\r\n", true, " valeur hors format a la ligne           1\r\n"},
-      {"a\r\n*b*\r\n\r\nc*\r\n", true,
+      {"", {}, ""},
+      {"MODELE\r\n\r\nFIN\r\n", {}, ""},
+      {"**\r\n", {1}, " valeur hors format a la ligne           1\r\n"},
+      {"a\r\n*b*\r\n\r\nc*\r\n",
+       {2, 4},
        " valeur hors format a la ligne           2\r\n"
        " valeur hors format a la ligne           4\r\n"},
-      {"a\r\n\r\n*", true, " valeur hors format a la ligne           3\r\n"},
+      {"a\r\n\r\n*", {3}, " valeur hors format a la ligne           3\r\n"},
   };
   for (const auto& [sortie, signale, attendu] : cas) {
     Ecran ecran;
@@ -447,11 +448,13 @@ TEST(SignalerHorsFormat, NumerosDesEnregistrements) {
 
 // ---- References ----------------------------------------------------------------------------
 
+// The stop points at the geometry record of the element: slot i was read from line 10 * i.
 TEST(VerifierReferences, PremierElementSansSectionOuSansMateriau) {
   struct Cas {
     const char* nom;
     std::vector<std::int32_t> nuel, nuelc, nuelm;
     std::string_view ecran;  // empty: no stop
+    LigneEntree ligne{};
   };
   const std::vector<Cas> cas = {
       {"tout est la", {1, 2, 3}, {3, 2, 1}, {2, 3, 1}, ""},
@@ -459,18 +462,32 @@ TEST(VerifierReferences, PremierElementSansSectionOuSansMateriau) {
        {1, 2, 3},
        {1, 3, 9},
        {9, 2, 3},
-       " pas de materiau pour l element           1\r\n"},
+       " pas de materiau pour l element           1\r\n",
+       10},
       {"sans section ni materiau",
        {1, 7, 3},
        {1, 3, 8},
        {1, 3, 8},
-       " pas de section pour l element           7\r\n"},
-      {"sans section seulement", {4}, {5}, {4}, " pas de section pour l element           4\r\n"},
+       " pas de section pour l element           7\r\n",
+       20},
+      {"sans section seulement",
+       {4},
+       {5},
+       {4},
+       " pas de section pour l element           4\r\n",
+       10},
       {"sans materiau seulement",
        {-4},
        {-4},
        {4},
-       " pas de materiau pour l element          -4\r\n"},
+       " pas de materiau pour l element          -4\r\n",
+       10},
+      {"le dernier element",
+       {1, 2, 3},
+       {1, 2, 2},
+       {1, 2, 3},
+       " pas de section pour l element           3\r\n",
+       30},
   };
   for (const auto& c : cas) {
     Modele modele;
@@ -478,17 +495,27 @@ TEST(VerifierReferences, PremierElementSansSectionOuSansMateriau) {
     modele.nuelc = c.nuelc;
     modele.nuelm = c.nuelm;
     modele.nele = static_cast<int>(c.nuel.size());
+    for (std::size_t i = 1; i <= c.nuel.size(); ++i) {
+      modele.lignes_geometrie.push_back(static_cast<std::int64_t>(10 * i));
+    }
     Ecran ecran;
     if (c.ecran.empty()) {
       EXPECT_NO_THROW(verifier_references(modele, ecran.console)) << c.nom;
     } else {
-      EXPECT_THROW(verifier_references(modele, ecran.console), ArretProgramme) << c.nom;
+      try {
+        verifier_references(modele, ecran.console);
+        ADD_FAILURE() << c.nom << ": no stop";
+      } catch (const ArretProgramme& arret) {
+        EXPECT_EQ(arret.ligne, c.ligne) << c.nom;
+        EXPECT_EQ(" " + arret.texte + "\r\n", c.ecran) << c.nom;
+      }
     }
     EXPECT_EQ(ecran.flux.str(), c.ecran) << c.nom;
   }
 }
 
-// Records beyond the element count are left from an earlier section: they refer to nothing.
+// Records beyond the element count are left from an earlier section: they refer to nothing. A
+// model put together without its input lines stops without a line.
 TEST(VerifierReferences, EnregistrementsAuDelaDuCompte) {
   Modele modele;
   modele.nuel = {1, 2};
@@ -496,7 +523,12 @@ TEST(VerifierReferences, EnregistrementsAuDelaDuCompte) {
   modele.nuelm = {2, 1, 2};
   modele.nele = 2;
   Ecran ecran;
-  EXPECT_THROW(verifier_references(modele, ecran.console), ArretProgramme);
+  try {
+    verifier_references(modele, ecran.console);
+    ADD_FAILURE() << "no stop";
+  } catch (const ArretProgramme& arret) {
+    EXPECT_EQ(arret.ligne, std::nullopt);
+  }
   EXPECT_EQ(ecran.flux.str(), " pas de section pour l element           2\r\n");
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -46,7 +47,8 @@ std::unique_ptr<FichierWyr> par_morceaux(std::string octets, std::size_t morceau
       std::make_unique<SourceMorceaux>(std::move(octets), morceau, echec_a_la_fin));
 }
 
-// The records up to the first read that does not give one, whose result goes to `fin`.
+// The records up to the first read that does not give one, whose result goes to `fin`. Each
+// record is one line of the file: the k-th record read is line k.
 std::vector<std::string> lire_tout(FichierWyr& fichier, Lecture& fin) {
   std::vector<std::string> lignes;
   Enregistrement enregistrement;
@@ -54,7 +56,10 @@ std::vector<std::string> lire_tout(FichierWyr& fichier, Lecture& fin) {
     const auto utile = static_cast<std::size_t>(enregistrement.utile);
     EXPECT_EQ(enregistrement.texte().substr(utile), std::string(133 - utile, ' '));
     lignes.emplace_back(enregistrement.texte_utile());
+    EXPECT_EQ(fichier.numero_ligne(), static_cast<std::int64_t>(lignes.size()));
   }
+  // Reads that give no record leave the number of the last one.
+  EXPECT_EQ(fichier.numero_ligne(), static_cast<std::int64_t>(lignes.size()));
   return lignes;
 }
 
@@ -133,12 +138,15 @@ TEST(FichierWyr, ReculerGivesTheLastRecordAgain) {
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
   fichier->reculer();
+  EXPECT_EQ(fichier->numero_ligne(), 2);
   e = Enregistrement{};
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
   EXPECT_EQ(e.texte_utile(), "deux");
   EXPECT_EQ(e.texte(), "deux" + std::string(129, ' '));
+  EXPECT_EQ(fichier->numero_ligne(), 2);  // a record given back keeps its line
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
   EXPECT_EQ(e.texte_utile(), "trois");
+  EXPECT_EQ(fichier->numero_ligne(), 3);
   EXPECT_EQ(fichier->lire(e), Lecture::fin_de_fichier);
 }
 
@@ -248,15 +256,20 @@ TEST(FichierWyr, RepositionnerGivesTheSameRecordsAgain) {
                          : std::make_unique<FichierWyr>(
                                std::make_unique<test::SourceMemoire>(cas.contenu, true, 5), bloc);
       ASSERT_TRUE(fichier->relisible());
-      std::vector<std::uint64_t> positions;
+      std::vector<Repere> positions;
       std::string_view ligne;
       while (fichier->lire(ligne) == Lecture::enregistrement) {
-        positions.push_back(fichier->position_enregistrement());
+        positions.push_back(fichier->repere_enregistrement());
       }
+      // Each record again, with its line number.
       for (std::size_t i = positions.size(); i-- > 0;) {
         fichier->repositionner(positions[i]);
+        std::vector<std::string> suite;
         Lecture fin = Lecture::enregistrement;
-        const auto suite = lire_tout(*fichier, fin);
+        while ((fin = fichier->lire(ligne)) == Lecture::enregistrement) {
+          suite.emplace_back(ligne);
+          EXPECT_EQ(fichier->numero_ligne(), static_cast<std::int64_t>(i + suite.size()));
+        }
         EXPECT_EQ(fin, Lecture::fin_de_fichier);
         EXPECT_EQ(suite, std::vector<std::string>(cas.lignes.begin() + static_cast<long>(i),
                                                   cas.lignes.end()));
@@ -278,8 +291,9 @@ TEST(SourceDescripteur, RegularFilesAreReadAgainUnlessChanged) {
     std::string_view ligne;
     ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
     ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
-    const auto deux = fichier.position_enregistrement();
-    EXPECT_EQ(deux, 3U);
+    const auto deux = fichier.repere_enregistrement();
+    EXPECT_EQ(deux.position, 3U);
+    EXPECT_EQ(deux.ligne, 2);
     fichier.repositionner(deux);
     ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
     EXPECT_EQ(ligne, "deux");
