@@ -66,6 +66,18 @@ bool lire_constante_simple(std::string_view texte, std::int32_t& numero,
   return false;
 }
 
+// The same for the records of nodes, sections and materials: the values go to the slot only when
+// the whole record is read.
+template <std::size_t N>
+bool lire_simple(std::string_view texte, std::int32_t& numero, std::array<double, N>& valeurs) {
+  std::int32_t lu = 0;
+  std::array<double, N> lues{};
+  if (!lxs_lecture_decimale(texte, lu, lues)) return false;
+  numero = lu;
+  valeurs = lues;
+  return true;
+}
+
 std::array<double, 6> moyenne(const std::array<double, 6>& a, const std::array<double, 6>& b) {
   std::array<double, 6> m{};
   for (std::size_t k = 0; k < m.size(); ++k) m[k] = (a[k] + b[k]) / 2.0;
@@ -162,6 +174,7 @@ void LecteurWyr::lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<doubl
   coor = {};
   const Emplacement ou{console_, fichier_, "lecture noeud ", inoe};
   while (lire(ou)) {
+    if (lire_simple(ligne_, nuno, coor)) return;
     const Zones zones(ligne_, zones_);
     if (zones.nombre() != 4 || !zones.a_la_forme(forme_noeud)) continue;
     nuno = zones.entier(0, ou);
@@ -245,6 +258,7 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
   carac = {};
   const Emplacement ou{console_, fichier_, "lecture caracteristiques element ", iele};
   while (lire(ou)) {
+    if (lire_simple(ligne_, nuelc, carac)) return;
     const Zones zones(sans_mots_de_position(), zones_);
     if (zones.lire_constante(ou, nuelc, carac)) return;
     // Zones 6 to 12 of the long form are not kept.
@@ -304,6 +318,7 @@ void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
   if (iele == 1) chercher_mot_clef_materiaux();
   const Emplacement ou{console_, fichier_, "lecture materiaux element ", iele};
   while (lire(ou)) {
+    if (lire_simple(ligne_, nuelm, caram)) return;
     const Zones zones(ligne_, zones_);
     const int nzones = zones.nombre();
     const bool materiau = (nzones == 5 && zones.a_la_forme(forme_materiau)) ||

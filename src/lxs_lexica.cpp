@@ -331,8 +331,13 @@ class Curseur {
     const char* debut = prochaine_zone();
     Reel reel;
     const char* suite = lire_decimal(debut, fin_, reel);
+    if (suite != fin_ && *suite == 'E') {
+      reel.lettre = static_cast<std::size_t>(suite - debut);
+      suite = lire_exposant(suite + 1, reel);
+    }
     const auto longueur = static_cast<std::size_t>(suite - debut);
-    if (!reel.point || reel.nchifr == 0 || !fin_de_zone(suite) || longueur > longueur_max_reel) {
+    if (!(reel.point || reel.lettre != std::string_view::npos) || reel.nchifr == 0 ||
+        !fin_de_zone(suite) || longueur > longueur_max_reel) {
       return false;
     }
     if (!valeur_exacte(reel, valeur) && !valeur_generale({debut, longueur}, reel.lettre, valeur)) {
@@ -348,6 +353,27 @@ class Curseur {
   [[nodiscard]] const char* prochaine_zone() const {
     const char* p = suite_;
     while (p != fin_ && *p == ' ') ++p;
+    return p;
+  }
+
+  // The exponent after its E: a sign and digits within 286. Returns where it ends; on a fault,
+  // the E itself, which ends no zone.
+  const char* lire_exposant(const char* p, Reel& reel) const {
+    const char* lettre = p - 1;
+    int signex = 1;
+    if (p != fin_ && (*p == '-' || *p == '+')) {
+      signex = *p == '-' ? -1 : 1;
+      ++p;
+    }
+    const char* chiffres = p;
+    int expos = 0;
+    for (; p != fin_ && est_chiffre(*p); ++p) {
+      const int chiffre = *p - '0';
+      if ((exposant_max - chiffre) / 10 < expos) return lettre;
+      expos = expos * 10 + chiffre;
+    }
+    if (p == chiffres) return lettre;
+    reel.exposant = signex * expos;
     return p;
   }
 
@@ -437,7 +463,7 @@ inline void ajouter_64(const char* p, std::size_t mot, Colonnes& c) {
 Colonnes colonnes(std::string_view ligne, std::size_t lisibles) {
   Colonnes c;
   const char* debut = ligne.data();
-  std::array<char, 2 * 64> copie;
+  std::array<char, 128> copie;  // the two words of columns
   if (lisibles < copie.size()) {
     copie.fill(' ');
     std::memcpy(copie.data(), ligne.data(), ligne.size());

@@ -50,7 +50,8 @@ enum class Terme : int {
 [[nodiscard]] bool lxs_decodage_reel_d(std::string_view zone, double& valeur);
 
 // A record made of an integer and `reels.size()` reals, every zone a plain decimal (a sign, digits
-// and, for the reals, a point and digits), read in a single pass over its characters. False for
+// and, for the reals, a point and digits and/or an E exponent), read in a single pass over its
+// characters. False for
 // any other record, or when a value does not decode: the record is then left to the functions
 // above, which read the same zones the same way. `entier` is set only on success; `reels` may
 // hold partial values after a failure.

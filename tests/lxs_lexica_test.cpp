@@ -560,8 +560,16 @@ TEST(LectureDecimale, TakesPlainDecimalsAndLeavesEverythingElse) {
       {"1 1. 1. 1. 1. 1. 12345678901234567890.5", 1},                // the general conversion
       {"2147483648 1. 1. 1. 1. 1. 1.", std::nullopt},                // does not decode
       {"1 1. 1. 1. 1. 1. 1." + std::string(23, '0'), std::nullopt},  // 25 characters
-      {"1 1. 1. 1. 1. 1. 1.5E3", std::nullopt},                      // an exponent
-      {"1 1. 1. 1. 1. 1. 1", std::nullopt},                          // an integer
+      {"1 1. 1. 1. 1. 1. 1.5E3", 1},                                 // an exponent
+      {"1 1E5 -.5E-3 +1.E+22 1.0E0286 1. 1.", 1},
+      {"1 1. 1. 1. 1. 1. 1.0E287", std::nullopt},  // does not decode
+      {"1 1. 1. 1. 1. 1. 1.5e3", std::nullopt},    // not a real
+      {"1 1. 1. 1. 1. 1. 1.5D3", std::nullopt},
+      {"1 1. 1. 1. 1. 1. 1.5E", std::nullopt},
+      {"1 1. 1. 1. 1. 1. 1.5E-", std::nullopt},
+      {"1 1. 1. 1. 1. 1. .E5", std::nullopt},
+      {"1 1. 1. 1. 1. 1. 1.5E3.", std::nullopt},
+      {"1 1. 1. 1. 1. 1. 1", std::nullopt},  // an integer
       {"1. 1. 1. 1. 1. 1. 1.", std::nullopt},
       {"1 1. 1. 1. 1. 1.", std::nullopt},
       {"1 1. 1. 1. 1. 1. 1. 1.", std::nullopt},
@@ -720,8 +728,7 @@ TEST(VerificationDecimale, AgreesWithTheZonesOnRandomRecords) {
       EXPECT_EQ(*verifiee, attendue->numero) << '"' << ligne << '"';
     } else if (attendue) {
       ++laissees;
-      EXPECT_TRUE(long_exposant(ligne) || ligne.size() > 127)
-          << '"' << ligne << '"';
+      EXPECT_TRUE(long_exposant(ligne) || ligne.size() > 127) << '"' << ligne << '"';
     }
   }
   EXPECT_GT(prises, 300);
