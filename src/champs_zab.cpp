@@ -333,22 +333,33 @@ void champ_e(char* champ, double valeur, int w, int d) {
 }
 
 // The room of a large file is touched page after page as it is written, and each first touch of
-// a page costs a fault. Where the system offers pages of 2 MB, asking for them over the room
-// before it is touched spares most of those faults; it is only advice, and its failure changes
+// a page costs a fault, dear on a virtual machine. Where the system offers pages of 2 MB, asking
+// for them spares most of those faults; where it fills the page tables of a range in one call,
+// that costs about half of the faults it replaces. Both are only advice: their failure changes
 // nothing.
 void conseiller_grandes_pages(char* debut, std::size_t taille) {
+  const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
 #ifdef MADV_HUGEPAGE
   constexpr std::uintptr_t grande_page = std::uintptr_t{2} << 20;
   // Whole large pages only: from the first boundary at or after `debut`.
-  const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
   const std::uintptr_t avance = (grande_page - adresse % grande_page) % grande_page;
-  if (taille <= avance) return;
-  const std::size_t longueur = (taille - avance) / grande_page * grande_page;
-  if (longueur > 0) ::madvise(debut + avance, longueur, MADV_HUGEPAGE);
-#else
+  if (taille > avance) {
+    const std::size_t longueur = (taille - avance) / grande_page * grande_page;
+    if (longueur > 0) ::madvise(debut + avance, longueur, MADV_HUGEPAGE);
+  }
+#endif
+#ifdef MADV_POPULATE_WRITE
+  // Whole pages only, within the room.
+  constexpr std::uintptr_t page = 4096;
+  const std::uintptr_t debut_pages = (page - adresse % page) % page;
+  if (taille > debut_pages) {
+    const std::size_t longueur = (taille - debut_pages) / page * page;
+    if (longueur > 0) ::madvise(debut + debut_pages, longueur, MADV_POPULATE_WRITE);
+  }
+#endif
+  static_cast<void>(adresse);
   static_cast<void>(debut);
   static_cast<void>(taille);
-#endif
 }
 
 // w blank columns appended to `sortie`, for a field to be written over.
