@@ -187,6 +187,8 @@ class LectureDonnees {
         reperes_.push_back(lecteur_.repere_groupe());
       }
     }
+    point.nuelcg.reserve(nuelcg_.size());
+    preparer_pages(point.nuelcg.data(), nuelcg_.size() * sizeof(std::int32_t));
     point.nuelcg.assign(nuelcg_.begin(), nuelcg_.end());
     point.completes = static_cast<std::int32_t>(nuelcg_.size()) - (arret ? 1 : 0);
     point.caracg.assign(caracg_.begin(), caracg_.end());

@@ -1,6 +1,9 @@
 #include "modele.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace wyrzab {
 
@@ -8,13 +11,36 @@ namespace {
 
 // Slots beyond an earlier, larger count are kept: nothing reads them, and keeping them costs
 // nothing; new slots start at zero.
+template <typename Tableau>
+void agrandir_un(std::size_t taille, Tableau& tableau) {
+  if (tableau.size() >= taille) return;
+  tableau.reserve(taille);
+  preparer_pages(tableau.data(), tableau.capacity() * sizeof(typename Tableau::value_type));
+  tableau.resize(taille);
+}
+
 template <typename... Tableaux>
 void agrandir(int n, Tableaux&... tableaux) {
   const auto taille = static_cast<std::size_t>(std::max(n, 0));
-  ((tableaux.size() < taille ? tableaux.resize(taille) : void()), ...);
+  (agrandir_un(taille, tableaux), ...);
 }
 
 }  // namespace
+
+void preparer_pages(void* debut, std::size_t octets) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t page = 4096;
+  const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
+  const std::uintptr_t avance = (page - adresse % page) % page;
+  if (octets > avance + page) {
+    ::madvise(static_cast<char*>(debut) + avance, (octets - avance) / page * page,
+              MADV_POPULATE_WRITE);
+  }
+#else
+  static_cast<void>(debut);
+  static_cast<void>(octets);
+#endif
+}
 
 void Modele::dimensionner_noeuds(int n) {
   agrandir(n, nuno, coor);

@@ -18,6 +18,10 @@ inline constexpr int capacite_appuis = 10000;
 inline constexpr int capacite_elements = 10000;
 inline constexpr int capacite_points = 100;
 
+// Memory about to be written whole: its page tables are filled in one call, which costs about half
+// of the faults its first touches would take. Only advice; nothing changes where it fails.
+void preparer_pages(void* debut, std::size_t octets);
+
 // One stress record group of a stress point: the element number and its six generalised stresses
 // "tfx", "tfy", "tfz", "tmx", "tmy", "tmz".
 struct LigneContrainte {
