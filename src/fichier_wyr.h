@@ -86,9 +86,10 @@ class SourceDescripteur final : public SourceOctets {
   Identite identite_;  // as first read
 };
 
-// Blocks large enough to keep the system calls rare, small enough to stay in the processor's
-// second-level cache while their records are read.
-inline constexpr std::size_t taille_bloc_lecture = std::size_t{256} << 10;
+// Blocks large enough to keep the system calls rare (a thousand for a full-capacity model), small
+// enough that the system copies each into cache lines the records are read from at once: 64 KiB
+// measured a few per cent faster than 256 KiB, and 1 MiB slower.
+inline constexpr std::size_t taille_bloc_lecture = std::size_t{64} << 10;
 
 class FichierWyr {
  public:
