@@ -516,6 +516,54 @@ TEST(LireLigneContraintesElements, AgreesWithTheSectionReaderOnRandomRecords) {
   }
 }
 
+// A stress line whose values are only checked (they are read again later) gives the element
+// number, the stops, the console lines and the records consumed of a line decoded in full.
+TEST(LireLigneContraintesElements, CheckingTheValuesAgreesWithDecodingThem) {
+  std::mt19937 alea(911);
+  std::uniform_int_distribution<int> nombre_de_valeurs(5, 7);
+  std::uniform_int_distribution<int> blancs(1, 2);
+  int verifiees = 0;
+  for (int essai = 0; essai < 6000; ++essai) {
+    std::string enregistrement = essai % 10 == 0 ? "2147483648" : std::to_string(essai % 500);
+    for (int k = nombre_de_valeurs(alea); k > 0; --k) {
+      enregistrement += std::string(static_cast<std::size_t>(blancs(alea)), ' ');
+      enregistrement += zone_au_hasard(alea);
+    }
+    const std::string contenu = enregistrement + "\n99 1. 1. 1. 1. 1. 1.\n";
+    struct Lu {
+      bool arret = false;
+      bool stop = false;
+      std::int32_t nuelcg = -1;
+      std::string console;
+      std::int64_t ligne = 0;
+    };
+    auto lire_une = [&contenu](bool valeurs) {
+      Banc banc(contenu);
+      Lu lu;
+      LigneContrainte ligne;
+      try {
+        lu.arret = banc.lecteur.lire_ligne_contraintes_elements(1, ligne, valeurs);
+        lu.nuelcg = ligne.nuelcg;
+      } catch (const ArretProgramme&) {
+        lu.stop = true;
+      }
+      lu.console = banc.lignes();
+      lu.ligne = banc.fichier.numero_ligne();
+      return lu;
+    };
+    const Lu decodee = lire_une(true);
+    const Lu verifiee = lire_une(false);
+    ASSERT_EQ(verifiee.stop, decodee.stop) << enregistrement;
+    EXPECT_EQ(verifiee.arret, decodee.arret) << enregistrement;
+    EXPECT_EQ(verifiee.nuelcg, decodee.nuelcg) << enregistrement;
+    EXPECT_EQ(verifiee.console, decodee.console) << enregistrement;
+    EXPECT_EQ(verifiee.ligne, decodee.ligne) << enregistrement;
+    std::int32_t numero = 0;
+    if (lxs_verification_decimale(enregistrement, numero, 6)) ++verifiees;
+  }
+  EXPECT_GT(verifiees, 300);  // the masks settle many of the records
+}
+
 TEST(LireLigneContraintesElements, NextHeaderEndsTheBlockAndIsGivenBack) {
   Banc banc("commentaire\nCONTRAINTE POINT 2 :\n");
   LigneContrainte ligne{7, {1, 1, 1, 1, 1, 1}};
