@@ -221,6 +221,13 @@ void LecteurWyr::lire_suite_elastique(const Emplacement& ou, std::array<double, 
   std::size_t icar = 6;
   for (int iligne = 2; iligne <= 6; ++iligne) {
     if (!lire(ou)) return;
+    // Most rows are reals written with a point or an exponent, read in one pass; any other row
+    // is cut into zones, which write every term again or stop the run.
+    const auto termes = static_cast<std::size_t>(7 - iligne);
+    if (lxs_lecture_reels(ligne_, std::span(carap).subspan(icar, termes))) {
+      icar += termes;
+      continue;
+    }
     const Zones zones(ligne_, zones_);
     if (zones.nombre() != 7 - iligne) ou.arreter(groupe_incomplet);
     for (int k = 0; k < zones.nombre(); ++k) carap[icar++] = zones.reel(k, ou);

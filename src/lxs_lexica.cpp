@@ -398,6 +398,14 @@ bool lxs_lecture_decimale(std::string_view ligne, std::int32_t& entier, std::spa
   return true;
 }
 
+bool lxs_lecture_reels(std::string_view ligne, std::span<double> reels) {
+  Curseur curseur(ligne);
+  for (double& reel : reels) {
+    if (!curseur.reel(reel)) return false;
+  }
+  return curseur.fini();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Records of reals checked without converting them
 //

@@ -58,6 +58,10 @@ enum class Terme : int {
 [[nodiscard]] bool lxs_lecture_decimale(std::string_view ligne, std::int32_t& entier,
                                         std::span<double> reels);
 
+// The same for a record of `reels.size()` reals alone; `reels` may hold partial values after a
+// failure.
+[[nodiscard]] bool lxs_lecture_reels(std::string_view ligne, std::span<double> reels);
+
 // Whether `lxs_lecture_decimale` would read the record with `nreels` reals, without converting
 // them: the integer alone is decoded, into `entier`, and only on success.
 [[nodiscard]] bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier,

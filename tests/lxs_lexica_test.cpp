@@ -646,6 +646,39 @@ TEST(LectureDecimale, AgreesWithTheZonesWheneverItTakesARecord) {
   EXPECT_GT(prises, 300);  // the generator often makes records of the form
 }
 
+// A record of reals alone: what the one pass takes, the real decoder gives zone by zone, bit for
+// bit, with as many zones as values.
+TEST(LectureReels, AgreesWithTheDecoderWheneverItTakesARecord) {
+  std::mt19937 alea(21);
+  std::uniform_int_distribution<int> nombre_de_zones(3, 5);
+  std::uniform_int_distribution<std::size_t> blancs(1, 3);
+  int prises = 0;
+  for (int essai = 0; essai < 20000; ++essai) {
+    std::string ligne(blancs(alea) - 1, ' ');
+    for (int k = nombre_de_zones(alea); k > 0; --k) {
+      ligne += zone_de_record(alea, false) + std::string(blancs(alea), ' ');
+    }
+    std::array<double, 4> lues{};
+    if (!lxs_lecture_reels(ligne, lues)) continue;
+    ++prises;
+    TableZones zones;
+    lxs_comptage_zones(ligne, zones);
+    ASSERT_EQ(zones.nzones, 4) << '"' << ligne << '"';
+    for (int k = 0; k < 4; ++k) {
+      double attendue = 0.0;
+      ASSERT_TRUE(lxs_decodage_reel_d(zones.zone(ligne, k), attendue)) << '"' << ligne << '"';
+      EXPECT_EQ(bits(lues[static_cast<std::size_t>(k)]), bits(attendue)) << '"' << ligne << '"';
+    }
+  }
+  EXPECT_GT(prises, 300);
+  std::array<double, 2> deux{};
+  EXPECT_TRUE(lxs_lecture_reels(" 1.5E+06  -2.", deux));
+  EXPECT_EQ(deux, (std::array<double, 2>{1.5E6, -2.0}));
+  EXPECT_FALSE(lxs_lecture_reels("1.5E+06 2", deux));  // a bare integer: left to the decoder
+  EXPECT_FALSE(lxs_lecture_reels("1.5E+06", deux));
+  EXPECT_FALSE(lxs_lecture_reels("1. 2. 3.", deux));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Records checked without converting them
 
