@@ -192,6 +192,17 @@ void LecteurWyr::lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nu
   const Emplacement ou{console_, fichier_, "lecture appui ", iapp};
   while (lire(ou)) {
     const auto texte = ligne_;
+    // The first record of an elastic support, two integers and six reals, in one pass; it holds
+    // no degree of freedom.
+    std::array<std::int32_t, 2> numeros{};
+    std::array<double, 6> diagonale{};
+    if (lxs_lecture_decimale(texte, numeros, diagonale)) {
+      nuap = numeros[0];
+      nunoap = numeros[1];
+      std::copy(diagonale.begin(), diagonale.end(), carap.begin());
+      lire_suite_elastique(ou, carap);
+      return;
+    }
     const Zones zones(texte, zones_);
     const bool bloque = std::any_of(degres.begin(), degres.end(),
                                     [texte](std::string_view mot) { return contient(texte, mot); });
@@ -244,6 +255,18 @@ void LecteurWyr::lire_ligne_geo_elements(int iele, std::int32_t& nuel,
   ligne = 0;
   const Emplacement ou{console_, fichier_, "lecture geometrie element ", iele};
   while (lire(ou)) {
+    // Three integers and two or eight reals in one pass: no rotation word to blank there.
+    std::array<std::int32_t, 3> entiers{};
+    std::array<double, 8> reels{};
+    if (lxs_lecture_decimale(ligne_, entiers, std::span(reels).first(2)) ||
+        lxs_lecture_decimale(ligne_, entiers, reels)) {
+      nuel = entiers[0];
+      nume = {entiers[1], entiers[2]};
+      beta = reels[1];  // the first real is not kept
+      std::copy(reels.begin() + 2, reels.end(), exce.begin());
+      ligne = fichier_.numero_ligne();
+      return;
+    }
     const Zones zones(sans_rotations(), zones_);
     const int nzones = zones.nombre();
     if (nzones != 5 && nzones != 11) continue;

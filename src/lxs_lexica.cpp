@@ -387,15 +387,22 @@ class Curseur {
 }  // namespace
 
 bool lxs_lecture_decimale(std::string_view ligne, std::int32_t& entier, std::span<double> reels) {
-  Curseur curseur(ligne);
   std::int32_t lu = 0;
-  if (!curseur.entier(lu)) return false;
+  if (!lxs_lecture_decimale(ligne, std::span(&lu, 1), reels)) return false;
+  entier = lu;
+  return true;
+}
+
+bool lxs_lecture_decimale(std::string_view ligne, std::span<std::int32_t> entiers,
+                          std::span<double> reels) {
+  Curseur curseur(ligne);
+  for (std::int32_t& entier : entiers) {
+    if (!curseur.entier(entier)) return false;
+  }
   for (double& reel : reels) {
     if (!curseur.reel(reel)) return false;
   }
-  if (!curseur.fini()) return false;
-  entier = lu;
-  return true;
+  return curseur.fini();
 }
 
 bool lxs_lecture_reels(std::string_view ligne, std::span<double> reels) {

@@ -58,6 +58,11 @@ enum class Terme : int {
 [[nodiscard]] bool lxs_lecture_decimale(std::string_view ligne, std::int32_t& entier,
                                         std::span<double> reels);
 
+// The same for a record of `entiers.size()` integers, then `reels.size()` reals; both may hold
+// partial values after a failure.
+[[nodiscard]] bool lxs_lecture_decimale(std::string_view ligne, std::span<std::int32_t> entiers,
+                                        std::span<double> reels);
+
 // The same for a record of `reels.size()` reals alone; `reels` may hold partial values after a
 // failure.
 [[nodiscard]] bool lxs_lecture_reels(std::string_view ligne, std::span<double> reels);

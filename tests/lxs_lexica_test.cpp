@@ -593,6 +593,15 @@ TEST(LectureDecimale, TakesPlainDecimalsAndLeavesEverythingElse) {
   EXPECT_EQ(numero, 12);
   EXPECT_EQ(trois, (std::array<double, 3>{0.1, -2.5, 3.0}));
   EXPECT_FALSE(lxs_lecture_decimale(" 12 0.1 -2.5", numero, trois));
+  // Several integers first, as a geometry or a support record.
+  std::array<std::int32_t, 3> entiers{};
+  std::array<double, 2> reels{};
+  EXPECT_TRUE(lxs_lecture_decimale("7 -1 +2 0. 9.0E1", entiers, reels));
+  EXPECT_EQ(entiers, (std::array<std::int32_t, 3>{7, -1, 2}));
+  EXPECT_EQ(reels, (std::array<double, 2>{0.0, 90.0}));
+  EXPECT_FALSE(lxs_lecture_decimale("7 1 2. 0. 90.", entiers, reels));
+  EXPECT_FALSE(lxs_lecture_decimale("7 1 2 0. 90. 1.", entiers, reels));
+  EXPECT_FALSE(lxs_lecture_decimale("7 1 2147483648 0. 90.", entiers, reels));
   // Only a record's 133 characters are read: a 134th is no zone.
   const std::string debut = "1 1. 1. 1. 1. 1. 1.";
   EXPECT_TRUE(lecture_decimale(debut + std::string(114, ' ') + "5"));
