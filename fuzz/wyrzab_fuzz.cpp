@@ -1,7 +1,7 @@
 // Runs the whole conversion in memory on arbitrary bytes and checks what every run must give:
 // status 0 with a complete output; or status 1 with either no output (a stop, which wrote its
-// console line) or a complete output followed by "valeur hors format" lines. Every console line
-// ends with CR LF.
+// console line) or a complete output with the numbers of the records that hold asterisks. Every
+// console line ends with CR LF.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   const std::string lignes = ecran.str();
 
   exiger(lignes_crlf(lignes), "console lines end with CR LF");
-  const bool hors_format = lignes.find(" valeur hors format a la ligne") != std::string::npos;
+  const bool hors_format = !conversion.hors_format.empty();
   switch (conversion.statut) {
     case 0:
       exiger(conversion.sortie && sortie_complete(*conversion.sortie), "complete output");
@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
         exiger(hors_format, "an output with status 1 is reported out of format");
       } else {
         exiger(!lignes.empty(), "a stop writes its line");
+        exiger(!hors_format, "nothing reported without an output");
       }
       break;
     default:

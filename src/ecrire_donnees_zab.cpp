@@ -302,22 +302,21 @@ std::string ecrire_donnees_zab(const Modele& modele) {
   return sortie.liberer();
 }
 
-bool signaler_hors_format(std::string_view sortie, Console& console) {
-  bool signale = false;
+std::vector<std::int64_t> enregistrements_hors_format(std::string_view sortie) {
+  std::vector<std::int64_t> numeros;
   std::int64_t numero = 1;  // of the record that starts at `debut`, or holds it
   std::size_t debut = 0;
   for (auto etoile = sortie.find('*'); etoile != std::string_view::npos;
        etoile = sortie.find('*', debut)) {
     numero += std::count(sortie.begin() + static_cast<std::ptrdiff_t>(debut),
                          sortie.begin() + static_cast<std::ptrdiff_t>(etoile), '\n');
-    console.ligne("valeur hors format a la ligne", numero);
-    signale = true;
+    numeros.push_back(numero);
     const auto fin_de_record = sortie.find('\n', etoile);
     if (fin_de_record == std::string_view::npos) break;
     debut = fin_de_record + 1;
     ++numero;
   }
-  return signale;
+  return numeros;
 }
 
 }  // namespace wyrzab

@@ -2,8 +2,10 @@
 // The writer of the zab file: header, nodes, support types, section types with their stress
 // states, materials, elements, eccentricities and the closing blocks.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wyrzab {
 
@@ -17,8 +19,7 @@ void verifier_references(const Modele& modele, Console& console);
 // The whole output file, CR LF records.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
 
-// One console line "valeur hors format a la ligne" with the record number for every record that
-// holds asterisks, in file order. Returns true when there was one.
-bool signaler_hors_format(std::string_view sortie, Console& console);
+// The number (from 1) of every record that holds asterisks, in file order.
+[[nodiscard]] std::vector<std::int64_t> enregistrements_hors_format(std::string_view sortie);
 
 }  // namespace wyrzab
