@@ -1,15 +1,19 @@
-// Writes the three benchmark models into a folder:
+// Writes the four benchmark models into a folder:
 //   petit.wyr       a small model
 //   typique.wyr     full capacity, many supports, sections and materials alike, 100 stress points
+//   courant.wyr     full capacity with everyday values: coordinates with four decimals, stresses
+//                   of 7 to 12 characters with signs and some exponents, catalogue sections
 //   adversaire.wyr  full capacity, no two supports, sections or materials alike, and no stress
 //                   line naming an element that has a section record
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -162,6 +166,189 @@ void modele(const std::string& chemin, Taille t, bool adversaire) {
   contraintes(w, t.points, t.elements, adversaire);
 }
 
+// The everyday-values model. Its values come from a fixed-seed generator of our own, so that the
+// file is the same with every compiler and standard library.
+class Hasard {
+ public:
+  explicit Hasard(std::uint64_t graine) : etat_(graine) {}
+  // splitmix64
+  std::uint64_t suivant() {
+    std::uint64_t z = (etat_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31U);
+  }
+  // An integer from 0 to n - 1.
+  long sous(long n) { return static_cast<long>(suivant() % static_cast<std::uint64_t>(n)); }
+  // An integer from a to b, both included.
+  long entre(long a, long b) { return a + sous(b - a + 1); }
+
+ private:
+  std::uint64_t etat_;
+};
+
+// 10 to the power e, for e from -9 to 9, built from exact powers so that every platform gives the
+// same double.
+double puissance_dix(int e) {
+  double p = 1.0;
+  for (int k = 0; k < (e < 0 ? -e : e); ++k) p *= 10.0;
+  return e < 0 ? 1.0 / p : p;
+}
+
+// A value with four significant digits, such as 5.380E-03, as sections are given in catalogues.
+double valeur_catalogue(Hasard& h, int exposant_min, int exposant_max) {
+  return static_cast<double>(h.entre(1000, 9999)) / 1000.0 *
+         puissance_dix(static_cast<int>(h.entre(exposant_min, exposant_max)));
+}
+
+constexpr int profils_courants = 50;
+
+struct Catalogue {
+  double valeurs[profils_courants][6];
+};
+
+Catalogue catalogue(Hasard& h) {
+  Catalogue c{};
+  for (auto& profil_c : c.valeurs) {
+    profil_c[0] = valeur_catalogue(h, -3, -2);  // area
+    profil_c[1] = profil_c[0] * 0.5;            // shear areas, exact halves of the area
+    profil_c[2] = profil_c[0] * 0.25;
+    for (int k = 3; k < 6; ++k) profil_c[k] = valeur_catalogue(h, -7, -4);
+  }
+  return c;
+}
+
+// A coordinate with four decimals, around a grid line spaced 6 m apart.
+double coordonnee(Hasard& h, long ligne_grille, long decalage) {
+  return static_cast<double>((ligne_grille - decalage) * 60000 + h.entre(-1500, 1500)) / 10000.0;
+}
+
+void noeuds_courants(Ecrivain& w, Hasard& h, int n) {
+  w.mot("noeuds").entier(n).fin();
+  w.mot("$ numero x y z").fin();
+  for (int i = 1; i <= n; ++i) {
+    w.entier(i)
+        .reel(coordonnee(h, i % 25, 4), 4)
+        .reel(coordonnee(h, (i / 25) % 20, 2), 4)
+        .reel(coordonnee(h, i / 500, 0), 4)
+        .fin();
+  }
+}
+
+// Fixed supports, pins and rollers with a few blocking patterns; one support in a hundred is
+// elastic, with one of three stiffness sets.
+void appuis_courants(Ecrivain& w, Hasard& h, int n) {
+  static constexpr std::string_view blocages[] = {"DxDyDzRxRyRz", "Dx Dy Dz", "Dz", "Dy Dz",
+                                                  "DxDyDz Rz"};
+  w.mot("appuis").entier(n).fin();
+  for (int i = 1; i <= n; ++i) {
+    if (i % 100 != 0) {
+      w.entier(i).entier(i).mot(blocages[h.sous(5)]).fin();
+      continue;
+    }
+    const double k = 2.5E5 * static_cast<double>(1 + h.sous(3));
+    const double diagonale[6] = {k, k, 4 * k, 10 * k, 10 * k, 2 * k};
+    appui_elastique(w, i, i, diagonale);
+  }
+}
+
+void section(Ecrivain& w, const double valeurs[6]) {
+  for (int k = 0; k < 6; ++k) w.exposant(valeurs[k]);
+  w.fin();
+}
+
+// Elements 1 to 50 take the catalogue profiles in order, the others a profile drawn at random;
+// one element in fifty is a haunched beam, whose group gives its catalogue profile as the middle
+// record. Returns the profile of each element, index 0 unused.
+std::vector<int> elements_courants(Ecrivain& w, Hasard& h, int n, int noeuds_max) {
+  const Catalogue c = catalogue(h);
+  std::vector<int> profil_element(static_cast<std::size_t>(n) + 1, 0);
+  w.mot("barres").entier(n).fin();
+  for (int i = 1; i <= n; ++i) {
+    w.entier(i).entier((i - 1) % noeuds_max + 1).entier(i % noeuds_max + 1).reel(0.0);
+    w.reel(h.sous(4) == 0 ? 90.0 : 0.0);
+    if (h.sous(20) == 0) {
+      for (int k = 0; k < 6; ++k) w.reel(static_cast<double>(h.entre(-2000, 2000)) / 10000.0, 4);
+    }
+    w.fin();
+  }
+  w.mot("$ sections").fin();
+  for (int i = 1; i <= n; ++i) {
+    const int p = i <= profils_courants ? i - 1 : static_cast<int>(h.sous(profils_courants));
+    profil_element[static_cast<std::size_t>(i)] = p;
+    const double* v = c.valeurs[p];
+    if (i > profils_courants && h.sous(50) == 0) {
+      double bout[6];
+      for (int k = 0; k < 6; ++k) bout[k] = v[k] * 1.5;
+      w.entier(i).mot("Or");
+      section(w, bout);
+      w.mot("Mi");
+      section(w, v);
+      w.mot("Ex");
+      section(w, bout);
+      continue;
+    }
+    w.entier(i);
+    section(w, v);
+  }
+  static constexpr std::string_view materiaux[] = {
+      "2.100000E+08 0.3 78.5 1.2E-5", "3.200000E+07 0.2 25.0 1.0E-5",
+      "3.500000E+07 0.2 25.0 1.0E-5", "1.100000E+07 0.3 5.0 5.0E-6"};
+  w.mot("MATERIAUX").fin();
+  for (int i = 1; i <= n; ++i) {
+    const long tirage = h.sous(10);
+    w.entier(i).mot(materiaux[tirage < 6 ? 0 : tirage < 8 ? 1 : tirage < 9 ? 2 : 3]).fin();
+  }
+  return profil_element;
+}
+
+// A stress as results are printed: three decimals and 2 to 5 digits before the point, or one time
+// in twenty an exponent; 7 to 12 characters with its sign.
+void contrainte_courante(Ecrivain& w, Hasard& h) {
+  const bool negative = h.sous(2) == 0;
+  const double signe = negative ? -1.0 : 1.0;
+  const long tirage = h.sous(20);
+  if (tirage == 0) {
+    const int chiffres = negative ? 5 : 6;  // so that the zone stays within 12 characters
+    const double mantisse = static_cast<double>(h.entre(1000000, 9999999)) / 1.0E6;
+    w.exposant(signe * mantisse * puissance_dix(static_cast<int>(h.entre(-3, 5))), chiffres);
+    return;
+  }
+  const int avant = tirage < 9 ? 3 : tirage < 17 ? 4 : tirage < 19 ? (negative ? 2 : 3) : 5;
+  const long plus_petit = static_cast<long>(puissance_dix(avant + 2));
+  w.reel(signe * static_cast<double>(h.entre(plus_petit, 10 * plus_petit - 1)) / 1000.0, 3);
+}
+
+// Point p gives the stresses of the elements whose profile is the ((p - 1) mod 50)-th of the
+// catalogue or a later one, in element order and repeated up to one line per element. Its stress
+// state thus goes to that profile's section type, and every type gets two states.
+void contraintes_courantes(Ecrivain& w, Hasard& h, int points, int n,
+                           const std::vector<int>& profil_element) {
+  for (int p = 1; p <= points; ++p) {
+    const int premier = (p - 1) % profils_courants;
+    std::vector<int> nommes;
+    for (int e = 1; e <= n; ++e) {
+      if (profil_element[static_cast<std::size_t>(e)] >= premier) nommes.push_back(e);
+    }
+    w.mot("CONTRAINTES GENERALISEES POINT").entier(p).mot(":").fin();
+    for (int i = 0; i < n; ++i) {
+      w.entier(nommes[static_cast<std::size_t>(i) % nommes.size()]);
+      for (int k = 0; k < 6; ++k) contrainte_courante(w, h);
+      w.fin();
+    }
+  }
+}
+
+void modele_courant(const std::string& chemin, Taille t) {
+  Ecrivain w(chemin);
+  Hasard h(20261217);
+  w.mot("MODELE DE MESURE VALEURS COURANTES").fin();
+  noeuds_courants(w, h, t.noeuds);
+  appuis_courants(w, h, t.appuis);
+  const std::vector<int> profil_element = elements_courants(w, h, t.elements, t.noeuds);
+  contraintes_courantes(w, h, t.points, t.elements, profil_element);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +359,7 @@ int main(int argc, char** argv) {
   const std::string dossier = argv[1];
   modele(dossier + "/petit.wyr", {20, 6, 20, 2}, false);
   modele(dossier + "/typique.wyr", {10000, 10000, 10000, 100}, false);
+  modele_courant(dossier + "/courant.wyr", {10000, 10000, 10000, 100});
   modele(dossier + "/adversaire.wyr", {10000, 10000, 10000, 100}, true);
   return 0;
 }

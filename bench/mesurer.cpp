@@ -1,5 +1,6 @@
 // Converts each benchmark model several times with the real binary and prints, for each, the
-// median whole-process time and peak memory, beside `wc -l` on the same file in the same run.
+// minimum, median and maximum whole-process time, beside those of `wc -l` on the same file timed
+// alternately in the same run, the ratio of the two medians, the peak memory and the exit status.
 //   mesurer WYRZAB FOLDER [RUNS]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -48,9 +49,14 @@ Mesure lancer(const std::vector<std::string>& argv, const std::string& entree,
           WIFEXITED(etat) ? WEXITSTATUS(etat) : -1};
 }
 
-double mediane(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+struct Resume {
+  double minimum, mediane, maximum;
+};
+
+// In milliseconds.
+Resume resumer(std::vector<double> secondes) {
+  std::sort(secondes.begin(), secondes.end());
+  return {secondes.front() * 1e3, secondes[secondes.size() / 2] * 1e3, secondes.back() * 1e3};
 }
 
 }  // namespace
@@ -63,11 +69,14 @@ int main(int argc, char** argv) {
   const std::string binaire = argv[1];
   const std::string dossier = argv[2];
   const int essais = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-  std::printf("%-12s %12s %10s %12s %10s %8s %7s\n", "model", "wyrzab (ms)", "peak (MB)",
-              "wc -l (ms)", "records", "ratio", "status");
-  for (const std::string modele : {"petit", "typique", "adversaire"}) {
+  std::printf("%-11s %8s  %-23s  %s\n", "", "", "wyrzab (ms)", "wc -l (ms)");
+  std::printf("%-11s %8s  %7s %7s %7s  %7s %7s %7s %6s %8s %7s\n", "model", "records", "min",
+              "median", "max", "min", "median", "max", "ratio", "peak MB", "status");
+  for (const std::string modele : {"petit", "typique", "courant", "adversaire"}) {
     const std::string dialogue = dossier + "/" + modele + ".dialogue";
     std::ofstream(dialogue) << modele << ".wyr\n" << modele << ".zab\n";
+    const std::vector<std::string> compter = {"/usr/bin/wc", "-l", modele + ".wyr"};
+    lancer(compter, "", dossier);  // the file in the page cache before the first timed run
     std::vector<double> temps, temps_wc;
     long pic = 0;
     int statut = 0;
@@ -75,15 +84,16 @@ int main(int argc, char** argv) {
       const Mesure m = lancer({binaire}, dialogue, dossier);
       temps.push_back(m.secondes);
       pic = std::max(pic, m.kilo_octets);
-      statut = std::max(statut, m.statut);
-      temps_wc.push_back(lancer({"/usr/bin/wc", "-l", modele + ".wyr"}, "", dossier).secondes);
+      if (statut == 0) statut = m.statut;  // the first run that did not end with 0 is shown
+      temps_wc.push_back(lancer(compter, "", dossier).secondes);
     }
     std::ifstream fichier(dossier + "/" + modele + ".wyr");
     const long lignes =
         std::count(std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>(), '\n');
-    const double t = mediane(temps), t_wc = mediane(temps_wc);
-    std::printf("%-12s %12.1f %10.1f %12.1f %10ld %8.2f %7d\n", modele.c_str(), t * 1e3,
-                pic / 1024.0, t_wc * 1e3, lignes, t / t_wc, statut);
+    const Resume t = resumer(temps), t_wc = resumer(temps_wc);
+    std::printf("%-11s %8ld  %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f %6.2f %8.1f %7d\n",
+                modele.c_str(), lignes, t.minimum, t.mediane, t.maximum, t_wc.minimum, t_wc.mediane,
+                t_wc.maximum, t.mediane / t_wc.mediane, static_cast<double>(pic) / 1024.0, statut);
   }
   return 0;
 }

@@ -45,6 +45,12 @@ std::string ligne_console(std::string_view texte, std::int64_t nombre, std::stri
   return ligne;
 }
 
+std::string_view texte_de_ligne(std::string_view ligne) {
+  if (ligne.starts_with(' ')) ligne.remove_prefix(1);
+  if (ligne.ends_with(fin_de_ligne)) ligne.remove_suffix(fin_de_ligne.size());
+  return ligne;
+}
+
 void Console::ecrire(const std::string& ligne) {
   sortie_.write(ligne.data(), static_cast<std::streamsize>(ligne.size()));
 }
@@ -61,19 +67,22 @@ void Console::ligne(std::string_view texte, std::int64_t nombre, std::string_vie
   ecrire(ligne_console(texte, nombre, suite));
 }
 
-void Console::arreter(std::string_view texte) {
-  ligne(texte);
-  throw ArretProgramme{};
+void Console::arreter(LigneEntree ligne, std::string_view texte) {
+  arreter_sur(ligne, ligne_console(texte));
 }
 
-void Console::arreter(std::string_view texte, std::int64_t nombre) {
-  ligne(texte, nombre);
-  throw ArretProgramme{};
+void Console::arreter(LigneEntree ligne, std::string_view texte, std::int64_t nombre) {
+  arreter_sur(ligne, ligne_console(texte, nombre));
 }
 
-void Console::arreter(std::string_view texte, std::int64_t nombre, std::string_view suite) {
-  ligne(texte, nombre, suite);
-  throw ArretProgramme{};
+void Console::arreter(LigneEntree ligne, std::string_view texte, std::int64_t nombre,
+                      std::string_view suite) {
+  arreter_sur(ligne, ligne_console(texte, nombre, suite));
+}
+
+void Console::arreter_sur(LigneEntree ligne, const std::string& ligne_ecrite) {
+  ecrire(ligne_ecrite);
+  throw ArretProgramme{.texte = std::string(texte_de_ligne(ligne_ecrite)), .ligne = ligne};
 }
 
 void Console::vider() {

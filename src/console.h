@@ -9,14 +9,23 @@
 //   lecture\r\n"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 namespace wyrzab {
 
+// The input line a stop is about, counted from 1 as the records are; none for a stop found at
+// the end of the file.
+using LigneEntree = std::optional<std::int64_t>;
+
 // The program's own stop on bad input: its one console line is already written; exit status 1.
-struct ArretProgramme {};
+// It carries that line's text and place up to the entry, which repeats them on standard error.
+struct ArretProgramme {
+  std::string texte;  // the console line without its leading blank and CR LF
+  LigneEntree ligne;
+};
 
 // A console or file failure: exit status 2, the reason goes to standard error after "wyrzab: ".
 struct EchecSysteme {
@@ -31,16 +40,18 @@ class Console {
   void ligne(std::string_view texte, std::int64_t nombre);
   void ligne(std::string_view texte, std::int64_t nombre, std::string_view suite);
 
-  // Writes the line, then stops the run.
-  [[noreturn]] void arreter(std::string_view texte);
-  [[noreturn]] void arreter(std::string_view texte, std::int64_t nombre);
-  [[noreturn]] void arreter(std::string_view texte, std::int64_t nombre, std::string_view suite);
+  // Writes the line, then stops the run; `ligne` is the input line the stop is about.
+  [[noreturn]] void arreter(LigneEntree ligne, std::string_view texte);
+  [[noreturn]] void arreter(LigneEntree ligne, std::string_view texte, std::int64_t nombre);
+  [[noreturn]] void arreter(LigneEntree ligne, std::string_view texte, std::int64_t nombre,
+                            std::string_view suite);
 
   // Prompts must be on the screen before the program waits for an answer.
   void vider();
 
  private:
   void ecrire(const std::string& ligne);
+  [[noreturn]] void arreter_sur(LigneEntree ligne, const std::string& ligne_ecrite);
   std::ostream& sortie_;
 };
 
@@ -48,5 +59,8 @@ class Console {
 std::string ligne_console(std::string_view texte);
 std::string ligne_console(std::string_view texte, std::int64_t nombre);
 std::string ligne_console(std::string_view texte, std::int64_t nombre, std::string_view suite);
+
+// The text of a console line: without its leading blank and its CR LF.
+std::string_view texte_de_ligne(std::string_view ligne);
 
 }  // namespace wyrzab

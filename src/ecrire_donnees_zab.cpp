@@ -276,12 +276,16 @@ void ecrire_fin(SortieZab& sortie, const Modele& modele, const Regroupement& app
 void verifier_references(const Modele& modele, Console& console) {
   const IndexRangs rangs_sections(premiers(modele.nuelc, modele.nele));
   const IndexRangs rangs_materiaux(premiers(modele.nuelm, modele.nele));
-  for (const std::int32_t element : premiers(modele.nuel, modele.nele)) {
-    if (rangs_sections.rang(element) == 0) {
-      console.arreter("pas de section pour l element", element);
+  const auto elements = premiers(modele.nuel, modele.nele);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    // The stop points at the element's geometry record, when the reader noted it.
+    const std::int64_t ligne = i < modele.lignes_geometrie.size() ? modele.lignes_geometrie[i] : 0;
+    const LigneEntree place = ligne > 0 ? LigneEntree(ligne) : std::nullopt;
+    if (rangs_sections.rang(elements[i]) == 0) {
+      console.arreter(place, "pas de section pour l element", elements[i]);
     }
-    if (rangs_materiaux.rang(element) == 0) {
-      console.arreter("pas de materiau pour l element", element);
+    if (rangs_materiaux.rang(elements[i]) == 0) {
+      console.arreter(place, "pas de materiau pour l element", elements[i]);
     }
   }
 }

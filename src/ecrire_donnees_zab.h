@@ -13,13 +13,17 @@ class Console;
 struct Modele;
 
 // Every element must have a section record and a material record: the first that has none stops
-// the run ("pas de section pour l element" / "pas de materiau pour l element" and its number).
+// the run ("pas de section pour l element" / "pas de materiau pour l element" and its number), at
+// the line of its geometry record.
 void verifier_references(const Modele& modele, Console& console);
 
 // The whole output file, CR LF records.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
 
-// The number (from 1) of every record that holds asterisks, in file order.
+inline constexpr std::string_view texte_hors_format = "valeur hors format a la ligne";
+
+// The number (from 1) of every record that holds asterisks, in file order: each has its console
+// line "valeur hors format a la ligne" and the number once the file is written.
 [[nodiscard]] std::vector<std::int64_t> enregistrements_hors_format(std::string_view sortie);
 
 }  // namespace wyrzab

@@ -130,6 +130,7 @@ Lecture FichierWyr::lire(std::string_view& ligne) {
   }
   // Bytes read before a failure of the source still form a record; the next read reports it.
   ligne = dernier_ = std::string_view(debut, n);
+  ++numero_ligne_;
   return Lecture::enregistrement;
 }
 

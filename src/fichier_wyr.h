@@ -7,6 +7,7 @@
 // the end of the file, every later read a read error.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -49,6 +50,10 @@ class FichierWyr {
   // The next read gives the last record read again (the stress reader gives back a header).
   void reculer();
 
+  // The line of the last record given, counted from 1: every record is one line of the file, so
+  // a record given back keeps its number. 0 before the first record.
+  [[nodiscard]] std::int64_t numero_ligne() const { return numero_ligne_; }
+
  private:
   void garantir(std::size_t n);
   [[nodiscard]] std::size_t disponible() const;
@@ -75,6 +80,7 @@ class FichierWyr {
   const char* prochain_cr_ = nullptr;
   std::string_view dernier_;  // the last record, in the buffer or, once the buffer moves, in garde_
   std::array<char, longueur_enregistrement> garde_{};
+  std::int64_t numero_ligne_ = 0;
 };
 
 // Reads the next record; on failure writes "erreur i/o" or "fin de fichier" and returns false.

@@ -1,6 +1,7 @@
 #include "lire_donnees_wyr.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "console.h"
@@ -82,25 +83,27 @@ class LectureDonnees {
         return true;
       case Lecture::fin_de_fichier:
         if (modele_.nele == 0 || modele_.napp == 0 || modele_.nnoe == 0) {
-          console_.arreter("fin de fichier : fichier de donnees vide ou incomplet");
+          console_.arreter(std::nullopt, "fin de fichier : fichier de donnees vide ou incomplet");
         }
         return false;
       case Lecture::erreur:
         break;
     }
-    console_.arreter("erreur fichier : fichier de donnees vide ou incomplet");
+    console_.arreter(std::nullopt, "erreur fichier : fichier de donnees vide ou incomplet");
   }
 
-  // The count in the last zone of the count record, shown before it is checked.
+  // The count in the last zone of the count record, shown before it is checked. Its stops are
+  // about the count record, the last record read.
   int lire_compte(const Compte& compte) {
+    const auto ligne = fichier_.numero_ligne();
     lxs_comptage_zones(enregistrement_, zones_);
     std::int32_t n = 0;
     if (!lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 1), n)) {
-      console_.arreter(compte.erreur_lecture);
+      console_.arreter(ligne, compte.erreur_lecture);
     }
     console_.ligne(compte.libelle, n);
-    if (n < 1) console_.arreter(compte.incorrect);
-    if (n > compte.capacite) console_.arreter(compte.depasse, compte.capacite);
+    if (n < 1) console_.arreter(ligne, compte.incorrect);
+    if (n > compte.capacite) console_.arreter(ligne, compte.depasse, compte.capacite);
     return n;
   }
 
@@ -130,7 +133,8 @@ class LectureDonnees {
     const auto nele = static_cast<std::size_t>(modele_.nele);
     for (std::size_t i = 0; i < nele; ++i) {
       lecteur_.lire_ligne_geo_elements(static_cast<int>(i + 1), modele_.nuel[i], modele_.nume[i],
-                                       modele_.beta[i], modele_.exce[i]);
+                                       modele_.beta[i], modele_.exce[i],
+                                       modele_.lignes_geometrie[i]);
     }
     for (std::size_t i = 0; i < nele; ++i) {
       lecteur_.lire_ligne_meca_elements(static_cast<int>(i + 1), modele_.nuelc[i],
@@ -142,19 +146,21 @@ class LectureDonnees {
     }
   }
 
-  // The point number stands in the next-to-last zone of the header.
+  // The point number stands in the next-to-last zone of the header, the last record read; every
+  // stop here is about the header.
   void lire_point_de_contrainte() {
+    const auto ligne = fichier_.numero_ligne();
     lxs_comptage_zones(enregistrement_, zones_);
     std::int32_t ipt = 0;
     if (zones_.nzones < 2 ||
         !lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 2), ipt)) {
-      console_.arreter(erreur_point);
+      console_.arreter(ligne, erreur_point);
     }
     console_.ligne("point de contrainte   : ", ipt);
     ++modele_.ncog;
-    if (ipt < 1) console_.arreter("point de contrainte incorrect (<1)");
+    if (ipt < 1) console_.arreter(ligne, "point de contrainte incorrect (<1)");
     if (modele_.ncog > capacite_points) {
-      console_.arreter("le nombre de points depasse", capacite_points);
+      console_.arreter(ligne, "le nombre de points depasse", capacite_points);
     }
     auto& point = modele_.ajouter_point(ipt);
     // The block ends after `nele` groups, at the next header or at the end of the file. Its lines

@@ -76,12 +76,14 @@ std::array<double, 6> moyenne(const std::array<double, 6>& a, const std::array<d
 
 struct LecteurWyr::Emplacement {
   Console& console;
+  const FichierWyr& fichier;
   std::string_view lecture;  // "lecture noeud ", ...
   int slot;
   bool signale_la_fin = true;  // the stress reader leaves the end of the file to lire_ligne
 
+  // Every stop of a reader is about the record it has just read.
   [[noreturn]] void arreter(std::string_view raison) const {
-    console.arreter(lecture, slot, raison);
+    console.arreter(fichier.numero_ligne(), lecture, slot, raison);
   }
 };
 
@@ -158,7 +160,7 @@ std::string_view LecteurWyr::sans_mots_de_position() {
 void LecteurWyr::lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<double, 3>& coor) {
   nuno = 0;
   coor = {};
-  const Emplacement ou{console_, "lecture noeud ", inoe};
+  const Emplacement ou{console_, fichier_, "lecture noeud ", inoe};
   while (lire(ou)) {
     const Zones zones(ligne_, zones_);
     if (zones.nombre() != 4 || !zones.a_la_forme(forme_noeud)) continue;
@@ -174,7 +176,7 @@ void LecteurWyr::lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nu
   nunoap = 0;
   carap = {};
   parfait = 0;
-  const Emplacement ou{console_, "lecture appui ", iapp};
+  const Emplacement ou{console_, fichier_, "lecture appui ", iapp};
   while (lire(ou)) {
     const auto texte = ligne_;
     const Zones zones(texte, zones_);
@@ -214,12 +216,13 @@ void LecteurWyr::lire_suite_elastique(const Emplacement& ou, std::array<double, 
 
 void LecteurWyr::lire_ligne_geo_elements(int iele, std::int32_t& nuel,
                                          std::array<std::int32_t, 2>& nume, double& beta,
-                                         std::array<double, 6>& exce) {
+                                         std::array<double, 6>& exce, std::int64_t& ligne) {
   nuel = 0;
   nume = {};
   beta = 0.0;
   exce = {};
-  const Emplacement ou{console_, "lecture geometrie element ", iele};
+  ligne = 0;
+  const Emplacement ou{console_, fichier_, "lecture geometrie element ", iele};
   while (lire(ou)) {
     const Zones zones(sans_rotations(), zones_);
     const int nzones = zones.nombre();
@@ -231,6 +234,7 @@ void LecteurWyr::lire_ligne_geo_elements(int iele, std::int32_t& nuel,
     nume = {zones.entier(1, ou), zones.entier(2, ou)};
     beta = zones.reel(4, ou);  // zone 4 holds a real that is not kept
     for (int k = 5; k < nzones; ++k) exce[static_cast<std::size_t>(k - 5)] = zones.reel(k, ou);
+    ligne = fichier_.numero_ligne();
     return;
   }
 }
@@ -239,7 +243,7 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
                                           std::array<double, 6>& carac) {
   nuelc = 0;
   carac = {};
-  const Emplacement ou{console_, "lecture caracteristiques element ", iele};
+  const Emplacement ou{console_, fichier_, "lecture caracteristiques element ", iele};
   while (lire(ou)) {
     const Zones zones(sans_mots_de_position(), zones_);
     if (zones.lire_constante(ou, nuelc, carac)) return;
@@ -290,7 +294,7 @@ void LecteurWyr::chercher_mot_clef_materiaux() {
   while (lire_ligne(fichier_, console_, ligne_)) {
     if (contient(ligne_, "MATERIAUX")) return;
   }
-  console_.arreter("mot clef MATERIAUX non trouve");
+  console_.arreter(std::nullopt, "mot clef MATERIAUX non trouve");
 }
 
 void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
@@ -298,7 +302,7 @@ void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
   nuelm = 0;
   caram = {};
   if (iele == 1) chercher_mot_clef_materiaux();
-  const Emplacement ou{console_, "lecture materiaux element ", iele};
+  const Emplacement ou{console_, fichier_, "lecture materiaux element ", iele};
   while (lire(ou)) {
     const Zones zones(ligne_, zones_);
     const int nzones = zones.nombre();
@@ -314,7 +318,7 @@ void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
 
 bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne) {
   ligne = {};
-  const Emplacement ou{console_, "lecture contraintes element ", iele, false};
+  const Emplacement ou{console_, fichier_, "lecture contraintes element ", iele, false};
   while (lire(ou)) {
     if (lire_constante_simple(ligne_, ligne.nuelcg, ligne.caracg)) return false;
     if (contient(ligne_, "CONTRAINTE")) {

@@ -23,8 +23,9 @@ class LecteurWyr {
   void lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<double, 3>& coor);
   void lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nunoap,
                         std::array<double, 21>& carap, std::int32_t& parfait);
+  // `ligne`: the input line of the record taken, 0 when none was.
   void lire_ligne_geo_elements(int iele, std::int32_t& nuel, std::array<std::int32_t, 2>& nume,
-                               double& beta, std::array<double, 6>& exce);
+                               double& beta, std::array<double, 6>& exce, std::int64_t& ligne);
   void lire_ligne_meca_elements(int iele, std::int32_t& nuelc, std::array<double, 6>& carac);
   void lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm, std::array<double, 4>& caram);
   // Returns `arretcg`: true when the stress point's block has ended (next header or end of file).

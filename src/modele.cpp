@@ -39,7 +39,7 @@ void Modele::dimensionner_appuis(int n) {
 }
 
 void Modele::dimensionner_elements(int n) {
-  agrandir(n, nuel, nume, beta, exce, nuelc, carac, nuelm, caram);
+  agrandir(n, nuel, nume, beta, exce, lignes_geometrie, nuelc, carac, nuelm, caram);
 }
 
 PointContrainte& Modele::ajouter_point(std::int32_t nucg) {

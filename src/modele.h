@@ -93,6 +93,9 @@ struct Modele {
   std::vector<std::array<std::int32_t, 2>> nume;
   std::vector<double> beta;
   std::vector<std::array<double, 6>> exce;
+  // The input line of each geometry record, so that a stop about an element can point at it; 0
+  // for a slot that received no record.
+  std::vector<std::int64_t> lignes_geometrie;
 
   // Section records: element number and "ax", "ay", "az", "ix", "iy", "iz".
   std::vector<std::int32_t> nuelc;

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <istream>
 #include <memory>
 #include <new>
@@ -14,6 +16,7 @@
 #include "ecrire_donnees_zab.h"
 #include "fichier_wyr.h"
 #include "fichiers.h"
+#include "ligne_de_commande.h"
 #include "lire_donnees_wyr.h"
 #include "modele.h"
 
@@ -54,8 +57,8 @@ Conversion convertir_fichier(const FichierOuvert& entree, Console& console) {
 }
 
 // Every line written so far has reached the console, or the run fails.
-void verifier_console(Console& console, std::ostream& ecran) {
-  console.vider();
+void verifier_console(std::ostream& ecran) {
+  ecran.flush();
   if (!ecran) throw EchecSysteme{"Cannot write to the console"};
 }
 
@@ -63,27 +66,65 @@ void verifier_console(Console& console, std::ostream& ecran) {
 std::string demander(std::string_view question, Console& console, std::ostream& ecran,
                      std::istream& clavier) {
   console.ligne(question);
-  verifier_console(console, ecran);
+  verifier_console(ecran);
   auto nom = nom_initial();
   lire_reponse(clavier, nom);
   return nom_de_fichier(nom);
 }
 
-int executer_ou_lever(std::istream& clavier, std::ostream& ecran) {
+// "wyrzab: NAME:LINE: text", or "wyrzab: NAME: text" without a line: the form editors and
+// compilers use, so that a user can jump to the place.
+void signaler_place(std::ostream& erreurs, const std::string& nom, LigneEntree ligne,
+                    std::string_view texte) {
+  std::string message = "wyrzab: " + nom;
+  if (ligne) {
+    std::array<char, 24> chiffres{};
+    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), *ligne).ptr;
+    (message += ':').append(chiffres.data(), fin);
+  }
+  ((message += ": ") += texte) += '\n';
+  erreurs << message;
+}
+
+// A stop at its input line; each out-of-format record at its output record.
+void signaler_places(const Conversion& conversion, const std::string& fichierwyr,
+                     const std::string& fichierzab, std::ostream& erreurs) {
+  if (conversion.arret) {
+    signaler_place(erreurs, fichierwyr, conversion.arret->ligne, conversion.arret->texte);
+  }
+  for (const std::int64_t numero : conversion.hors_format) {
+    signaler_place(erreurs, fichierzab, numero,
+                   texte_de_ligne(ligne_console(texte_hors_format, numero)));
+  }
+  erreurs.flush();
+}
+
+// The help or the version: a failed write is a console failure.
+int afficher(std::string_view texte, std::ostream& ecran) {
+  ecran.write(texte.data(), static_cast<std::streamsize>(texte.size()));
+  verifier_console(ecran);
+  return 0;
+}
+
+int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostream& ecran,
+                      std::ostream& erreurs) {
   Console console(ecran);
-  const auto fichierwyr = demander("nom du fichier wyr :", console, ecran, clavier);
-  const auto fichierzab = demander("nom du fichier zab :", console, ecran, clavier);
+  // Named on the command line, the files are taken as given and nothing is asked.
+  const bool dialogue = commande.action == Commande::Action::dialogue;
+  const auto fichierwyr =
+      dialogue ? demander("nom du fichier wyr :", console, ecran, clavier) : commande.modele;
+  const auto fichierzab =
+      dialogue ? demander("nom du fichier zab :", console, ecran, clavier) : commande.sortie;
   const auto entree = ouvrir_entree(fichierwyr);
   auto sortie = ouvrir_sortie(fichierzab, entree);
   const auto conversion = convertir_fichier(entree, console);
   // Checked before the output is replaced: a console that fails leaves the output as it was.
-  verifier_console(console, ecran);
+  verifier_console(ecran);
   if (conversion.sortie) remplacer_sortie(std::move(sortie), *conversion.sortie);
   // Only now: these lines describe a file that has been written.
-  for (const auto numero : conversion.hors_format) {
-    console.ligne("valeur hors format a la ligne", numero);
-  }
-  verifier_console(console, ecran);
+  for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
+  verifier_console(ecran);
+  signaler_places(conversion, fichierwyr, fichierzab, erreurs);
   return conversion.statut;
 }
 
@@ -100,14 +141,29 @@ Conversion convertir(FichierWyr& entree, Console& console) {
     conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
     if (!conversion.hors_format.empty()) conversion.statut = 1;
     return conversion;
-  } catch (const ArretProgramme&) {
-    return Conversion{.statut = 1, .sortie = std::nullopt, .hors_format = {}};
+  } catch (ArretProgramme& arret) {
+    return Conversion{
+        .statut = 1, .sortie = std::nullopt, .hors_format = {}, .arret = std::move(arret)};
   }
 }
 
-int executer(std::istream& clavier, std::ostream& ecran, std::ostream& erreurs) {
+int executer(std::span<const std::string> arguments, std::istream& clavier, std::ostream& ecran,
+             std::ostream& erreurs) {
   try {
-    return executer_ou_lever(clavier, ecran);
+    const Commande commande = analyser_ligne_de_commande(arguments);
+    switch (commande.action) {
+      case Commande::Action::aide:
+        return afficher(texte_aide(), ecran);
+      case Commande::Action::version:
+        return afficher(texte_version(), ecran);
+      case Commande::Action::erreur:
+        erreurs << commande.erreur << '\n' << std::flush;
+        return 2;
+      case Commande::Action::dialogue:
+      case Commande::Action::fichiers:
+        break;
+    }
+    return executer_ou_lever(commande, clavier, ecran, erreurs);
   } catch (const EchecSysteme& echec_systeme) {
     erreurs << "wyrzab: " << echec_systeme.raison << '\n' << std::flush;
   } catch (const std::bad_alloc&) {

@@ -66,8 +66,8 @@ namespace {
 // The child's side of a launch, before the binary replaces it; 126 and 127 report a setup that
 // failed.
 [[noreturn]] void executer_enfant(const std::filesystem::path& dossier,
-                                  const std::filesystem::path& binaire, const Lancement& lancement,
-                                  const std::filesystem::path& entree,
+                                  const std::filesystem::path& binaire, char* const* argv,
+                                  const Lancement& lancement, const std::filesystem::path& entree,
                                   const std::filesystem::path& sortie,
                                   const std::filesystem::path& erreurs) {
   if (chdir(dossier.c_str()) != 0) _exit(127);
@@ -110,7 +110,7 @@ namespace {
     // Held back, a signal stays pending through exec.
     if (sigprocmask(SIG_BLOCK, &interruption, nullptr) != 0 || raise(SIGINT) != 0) _exit(126);
   }
-  execl(binaire.c_str(), "wyrzab", static_cast<char*>(nullptr));
+  execv(binaire.c_str(), argv);
   _exit(127);
 }
 
@@ -118,6 +118,12 @@ namespace {
 
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
                         const Lancement& lancement) {
+  // Built before the fork: the child only calls what is safe there.
+  std::vector<char*> argv{const_cast<char*>("wyrzab")};
+  for (const auto& argument : lancement.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   const auto entree = dossier / ".clavier";
   const auto sortie = dossier / ".ecran";
   const auto erreurs = dossier / ".erreurs";
@@ -139,7 +145,7 @@ Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& d
   }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) executer_enfant(dossier, binaire, lancement, entree, sortie, erreurs);
+  if (pid == 0) executer_enfant(dossier, binaire, argv.data(), lancement, entree, sortie, erreurs);
   int etat = 0;
   waitpid(pid, &etat, 0);
   Processus resultat;
@@ -153,8 +159,9 @@ Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& d
 }
 
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
-                        bool sans_privileges) {
+                        bool sans_privileges, const std::vector<std::string>& arguments) {
   Lancement lancement;
+  lancement.arguments = arguments;
   lancement.sans_privileges = sans_privileges;
   return lancer_wyrzab(clavier, dossier, lancement);
 }

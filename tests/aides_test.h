@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wyrzab::test {
 
@@ -42,6 +43,7 @@ struct Processus {
 enum class Ecran { fichier, tube_ferme, plein, ferme };
 
 struct Lancement {
+  std::vector<std::string> arguments;  // after the program's name
   // As root, the binary runs as the user nobody, so that file permissions hold; an ordinary user
   // runs it as himself.
   bool sans_privileges = false;
@@ -53,7 +55,9 @@ struct Lancement {
 // Runs the real wyrzab binary in `dossier`, `clavier` on its standard input (closed afterwards).
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
                         const Lancement& lancement);
+// The same with `arguments` and, with `sans_privileges`, as the user nobody.
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
-                        bool sans_privileges = false);
+                        bool sans_privileges = false,
+                        const std::vector<std::string>& arguments = {});
 
 }  // namespace wyrzab::test

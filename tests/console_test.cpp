@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <streambuf>
@@ -56,16 +57,44 @@ TEST(Console, WritesTheSameLines) {
             " lecture noeud            2  : erreur lecture\r\n");
 }
 
+TEST(TexteDeLigne, WithoutTheLeadingBlankAndTheLineEnd) {
+  EXPECT_EQ(texte_de_ligne(ligne_console("fin de fichier")), "fin de fichier");
+  EXPECT_EQ(texte_de_ligne(ligne_console("noeud ", 4, " : inconnu")),
+            "noeud            4  : inconnu");
+  EXPECT_EQ(texte_de_ligne(ligne_console("")), "");
+  EXPECT_EQ(texte_de_ligne(ligne_console(" a ")), " a ");  // only the console's own blank goes
+}
+
+// The stop carries the text it wrote and the input line it is about, up to the entry.
 TEST(Console, ArreterWritesItsLineThenStops) {
-  std::ostringstream ecran;
-  Console console(ecran);
-  EXPECT_THROW(console.arreter("trop de noeuds"), ArretProgramme);
-  EXPECT_THROW(console.arreter("nombre de noeuds :", 10001), ArretProgramme);
-  EXPECT_THROW(console.arreter("noeud ", 4, "inconnu"), ArretProgramme);
-  EXPECT_EQ(ecran.str(),
-            " trop de noeuds\r\n"
-            " nombre de noeuds :       10001\r\n"
-            " noeud            4 inconnu\r\n");
+  struct Cas {
+    std::function<void(Console&)> arreter;
+    std::string ecrite;
+    ArretProgramme arret;
+  };
+  const std::vector<Cas> cas = {
+      {[](Console& c) { c.arreter(std::nullopt, "trop de noeuds"); },
+       " trop de noeuds\r\n",
+       {"trop de noeuds", std::nullopt}},
+      {[](Console& c) { c.arreter(12, "nombre de noeuds :", 10001); },
+       " nombre de noeuds :       10001\r\n",
+       {"nombre de noeuds :       10001", 12}},
+      {[](Console& c) { c.arreter(3000000000, "noeud ", 4, "inconnu"); },
+       " noeud            4 inconnu\r\n",
+       {"noeud            4 inconnu", 3000000000}},
+  };
+  for (const auto& c : cas) {
+    std::ostringstream ecran;
+    Console console(ecran);
+    try {
+      c.arreter(console);
+      ADD_FAILURE() << c.ecrite << " did not stop";
+    } catch (const ArretProgramme& arret) {
+      EXPECT_EQ(arret.texte, c.arret.texte);
+      EXPECT_EQ(arret.ligne, c.arret.ligne) << c.ecrite;
+    }
+    EXPECT_EQ(ecran.str(), c.ecrite);
+  }
 }
 
 // Counts the flushes that reach the device.

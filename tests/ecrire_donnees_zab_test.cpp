@@ -435,11 +435,13 @@ TEST(EnregistrementsHorsFormat, NumerosDesEnregistrements) {
 
 // ---- References ----------------------------------------------------------------------------
 
+// The stop points at the geometry record of the element: slot i was read from line 10 * i.
 TEST(VerifierReferences, PremierElementSansSectionOuSansMateriau) {
   struct Cas {
     const char* nom;
     std::vector<std::int32_t> nuel, nuelc, nuelm;
     std::string_view ecran;  // empty: no stop
+    LigneEntree ligne{};
   };
   const std::vector<Cas> cas = {
       {"tout est la", {1, 2, 3}, {3, 2, 1}, {2, 3, 1}, ""},
@@ -447,18 +449,32 @@ TEST(VerifierReferences, PremierElementSansSectionOuSansMateriau) {
        {1, 2, 3},
        {1, 3, 9},
        {9, 2, 3},
-       " pas de materiau pour l element           1\r\n"},
+       " pas de materiau pour l element           1\r\n",
+       10},
       {"sans section ni materiau",
        {1, 7, 3},
        {1, 3, 8},
        {1, 3, 8},
-       " pas de section pour l element           7\r\n"},
-      {"sans section seulement", {4}, {5}, {4}, " pas de section pour l element           4\r\n"},
+       " pas de section pour l element           7\r\n",
+       20},
+      {"sans section seulement",
+       {4},
+       {5},
+       {4},
+       " pas de section pour l element           4\r\n",
+       10},
       {"sans materiau seulement",
        {-4},
        {-4},
        {4},
-       " pas de materiau pour l element          -4\r\n"},
+       " pas de materiau pour l element          -4\r\n",
+       10},
+      {"le dernier element",
+       {1, 2, 3},
+       {1, 2, 2},
+       {1, 2, 3},
+       " pas de section pour l element           3\r\n",
+       30},
   };
   for (const auto& c : cas) {
     Modele modele;
@@ -466,17 +482,27 @@ TEST(VerifierReferences, PremierElementSansSectionOuSansMateriau) {
     modele.nuelc = c.nuelc;
     modele.nuelm = c.nuelm;
     modele.nele = static_cast<int>(c.nuel.size());
+    for (std::size_t i = 1; i <= c.nuel.size(); ++i) {
+      modele.lignes_geometrie.push_back(static_cast<std::int64_t>(10 * i));
+    }
     Ecran ecran;
     if (c.ecran.empty()) {
       EXPECT_NO_THROW(verifier_references(modele, ecran.console)) << c.nom;
     } else {
-      EXPECT_THROW(verifier_references(modele, ecran.console), ArretProgramme) << c.nom;
+      try {
+        verifier_references(modele, ecran.console);
+        ADD_FAILURE() << c.nom << ": no stop";
+      } catch (const ArretProgramme& arret) {
+        EXPECT_EQ(arret.ligne, c.ligne) << c.nom;
+        EXPECT_EQ(" " + arret.texte + "\r\n", c.ecran) << c.nom;
+      }
     }
     EXPECT_EQ(ecran.flux.str(), c.ecran) << c.nom;
   }
 }
 
-// Records beyond the element count are left from an earlier section: they refer to nothing.
+// Records beyond the element count are left from an earlier section: they refer to nothing. A
+// model put together without its input lines stops without a line.
 TEST(VerifierReferences, EnregistrementsAuDelaDuCompte) {
   Modele modele;
   modele.nuel = {1, 2};
@@ -484,7 +510,12 @@ TEST(VerifierReferences, EnregistrementsAuDelaDuCompte) {
   modele.nuelm = {2, 1, 2};
   modele.nele = 2;
   Ecran ecran;
-  EXPECT_THROW(verifier_references(modele, ecran.console), ArretProgramme);
+  try {
+    verifier_references(modele, ecran.console);
+    ADD_FAILURE() << "no stop";
+  } catch (const ArretProgramme& arret) {
+    EXPECT_EQ(arret.ligne, std::nullopt);
+  }
   EXPECT_EQ(ecran.flux.str(), " pas de section pour l element           2\r\n");
 }
 

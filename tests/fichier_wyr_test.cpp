@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,7 +44,8 @@ std::unique_ptr<FichierWyr> par_morceaux(std::string octets, std::size_t morceau
       std::make_unique<SourceMorceaux>(std::move(octets), morceau, echec_a_la_fin));
 }
 
-// The records up to the first read that does not give one, whose result goes to `fin`.
+// The records up to the first read that does not give one, whose result goes to `fin`. Each
+// record is one line of the file: the k-th record read is line k.
 std::vector<std::string> lire_tout(FichierWyr& fichier, Lecture& fin) {
   std::vector<std::string> lignes;
   Enregistrement enregistrement;
@@ -51,7 +53,10 @@ std::vector<std::string> lire_tout(FichierWyr& fichier, Lecture& fin) {
     const auto utile = static_cast<std::size_t>(enregistrement.utile);
     EXPECT_EQ(enregistrement.texte().substr(utile), std::string(133 - utile, ' '));
     lignes.emplace_back(enregistrement.texte_utile());
+    EXPECT_EQ(fichier.numero_ligne(), static_cast<std::int64_t>(lignes.size()));
   }
+  // Reads that give no record leave the number of the last one.
+  EXPECT_EQ(fichier.numero_ligne(), static_cast<std::int64_t>(lignes.size()));
   return lignes;
 }
 
@@ -130,12 +135,15 @@ TEST(FichierWyr, ReculerGivesTheLastRecordAgain) {
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
   fichier->reculer();
+  EXPECT_EQ(fichier->numero_ligne(), 2);
   e = Enregistrement{};
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
   EXPECT_EQ(e.texte_utile(), "deux");
   EXPECT_EQ(e.texte(), "deux" + std::string(129, ' '));
+  EXPECT_EQ(fichier->numero_ligne(), 2);  // a record given back keeps its line
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
   EXPECT_EQ(e.texte_utile(), "trois");
+  EXPECT_EQ(fichier->numero_ligne(), 3);
   EXPECT_EQ(fichier->lire(e), Lecture::fin_de_fichier);
 }
 

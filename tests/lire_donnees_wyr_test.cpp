@@ -74,6 +74,7 @@ TEST(LireDonneesWyr, SmallCompleteFileFillsTheWholeStore) {
   EXPECT_EQ(modele.nume, (std::vector<std::array<std::int32_t, 2>>{{1, 2}, {2, 3}}));
   EXPECT_EQ(modele.beta, (std::vector<double>{0.0, 90.0}));
   EXPECT_EQ(modele.exce, (std::vector<Six>{{}, {}}));
+  EXPECT_EQ(modele.lignes_geometrie, (std::vector<std::int64_t>{11, 12}));
   const Six section{0.01, 0.008, 0.008, 2.0E-5, 1.0E-5, 1.0E-5};
   EXPECT_EQ(modele.nuelc, (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(modele.carac, (std::vector<Six>{section, section}));

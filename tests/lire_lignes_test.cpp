@@ -240,8 +240,11 @@ TEST(LireLigneGeoElements, FiveAndElevenZoneFormsAndTheRecordsSkipped) {
     double lu_beta = -1.0;
     Six lu_exce{};
     lu_exce.fill(-1.0);
-    banc.lecteur.lire_ligne_geo_elements(1, lu_nuel, lu_nume, lu_beta, lu_exce);
+    std::int64_t lu_ligne = -1;
+    banc.lecteur.lire_ligne_geo_elements(1, lu_nuel, lu_nume, lu_beta, lu_exce, lu_ligne);
     EXPECT_EQ(lu_nuel, nuel) << enregistrement;
+    // The line of the record taken: the first, or the second when the first is skipped.
+    EXPECT_EQ(lu_ligne, nuel == 99 ? 2 : 1) << enregistrement;
     EXPECT_EQ(lu_nume, nume) << enregistrement;
     EXPECT_EQ(lu_beta, beta) << enregistrement;
     EXPECT_EQ(lu_exce, exce) << enregistrement;
@@ -616,7 +619,8 @@ std::vector<CasLecteur> lecteurs(int slot) {
          std::array<std::int32_t, 2> nume{};
          double beta = 0;
          Six exce{};
-         l.lire_ligne_geo_elements(slot, n, nume, beta, exce);
+         std::int64_t ligne = 0;
+         l.lire_ligne_geo_elements(slot, n, nume, beta, exce, ligne);
        }},
       {"section",
        [slot](LecteurWyr& l) {
@@ -682,8 +686,10 @@ TEST(TousLesLecteurs, SlotsAreClearedEvenWhenNothingIsRead) {
   double beta = 5;
   Six six{};
   six.fill(5);
-  banc.lecteur.lire_ligne_geo_elements(1, nombre, nume, beta, six);
+  std::int64_t ligne = 5;
+  banc.lecteur.lire_ligne_geo_elements(1, nombre, nume, beta, six, ligne);
   EXPECT_EQ(nombre, 0);
+  EXPECT_EQ(ligne, 0);
   EXPECT_EQ(nume, (std::array<std::int32_t, 2>{}));
   EXPECT_EQ(beta, 0.0);
   EXPECT_EQ(six, Six{});

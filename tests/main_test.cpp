@@ -33,6 +33,9 @@ constexpr std::string_view comptes_essai =
     " nombre d appuis :            2\r\n"
     " nombre d elements  :            2\r\n";
 constexpr std::string_view incomplet = " fin de fichier : fichier de donnees vide ou incomplet\r\n";
+// A stop at the end of the file names no line.
+constexpr std::string_view incomplet_erreurs =
+    "wyrzab: model.wyr: fin de fichier : fichier de donnees vide ou incomplet\n";
 
 // The small model with `ajout` inserted after its title line.
 std::string essai_avec(std::string_view ajout) {
@@ -65,9 +68,9 @@ std::vector<Cas> cas_de_pannes() {
       {"LigneDUnMegaOctet", essai_avec(std::string(1 << 20, 'x') + "\n"), "model.wyr\nmodel.zab\n",
        0, std::string(comptes_essai), "", essai_zab},
       {"SeulementDesFinsDeLigne", std::string(1000, '\n'), "model.wyr\nmodel.zab\n", 1,
-       std::string(incomplet), "", ""},
+       std::string(incomplet), std::string(incomplet_erreurs), ""},
       {"SeulementDesCR", std::string(1000, '\r'), "model.wyr\nmodel.zab\n", 1,
-       std::string(incomplet), "", ancien, ancien},
+       std::string(incomplet), std::string(incomplet_erreurs), ancien, ancien},
       {"EntreeEstUnDossier", std::nullopt, "./\nmodel.zab\n", 2, "",
        "wyrzab: './' is a directory\n", std::nullopt},
       {"EntreeIllisible", essai_avec(""), "model.wyr\nmodel.zab\n", 2, "",
@@ -124,6 +127,80 @@ TEST_P(Pannes, MessageStatutEtFichiers) {
 
 INSTANTIATE_TEST_SUITE_P(Binaire, Pannes, testing::ValuesIn(cas_de_pannes()),
                          [](const auto& parametre) { return parametre.param.nom; });
+
+// The real binary with names and options on its command line: nothing is asked, and a stop
+// points at its line on standard error.
+TEST(BinaireAvecArguments, NomsOptionsEtPlaces) {
+  struct CasArguments {
+    const char* nom;
+    std::vector<std::string> arguments;
+    int statut;
+    std::string sortie;   // standard output
+    std::string erreurs;  // standard error
+    std::string fichier;  // written when not empty, with the small model's output
+  };
+  const std::string usage = " (usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]])\n";
+  const CasArguments cas[] = {
+      {"SortieParDefaut", {"essai.wyr"}, 0, std::string(comptes_essai), "", "essai.zab"},
+      {"NomQuiCommenceParUnTiret",
+       {"--", "-essai.wyr"},
+       0,
+       std::string(comptes_essai),
+       "",
+       "-essai.zab"},
+      {"Version", {"-V"}, 0, "wyrzab " WYRZAB_VERSION "\n", "", ""},
+      {"OptionInconnue", {"-q", "essai.wyr"}, 2, "", "wyrzab: unknown option '-q'" + usage, ""},
+      {"TroisNoms",
+       {"essai.wyr", "a.zab", "b.zab"},
+       2,
+       "",
+       "wyrzab: unexpected third name 'b.zab'" + usage,
+       ""},
+      // CR LF, a lone CR and a line of 200 characters come before the faulty record, line 6.
+      {"ArretALaLigneDeSonEnregistrement",
+       {"fins.wyr"},
+       1,
+       " nombre de noeuds :           3\r\n lecture noeud            2  : valeur illisible\r\n",
+       "wyrzab: fins.wyr:6: lecture noeud            2  : valeur illisible\n",
+       ""},
+      {"ValeurHorsFormat",
+       {"hors_format.wyr", "sortie.zab"},
+       1,
+       std::string(comptes_essai) + " valeur hors format a la ligne           8\r\n",
+       "wyrzab: sortie.zab:8: valeur hors format a la ligne           8\n",
+       ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier / "essai.wyr", fixture("essai.wyr"));
+    ecrire_fichier(dossier / "-essai.wyr", fixture("essai.wyr"));
+    ecrire_fichier(dossier / "hors_format.wyr", fixture("hors_format.wyr"));
+    ecrire_fichier(dossier / "fins.wyr", "STRUCTURE D ESSAI\r\nnoeuds 3\r" + std::string(200, '#') +
+                                             "\n1 0. 0. 0.\r\n\r2 5. 0. 1.0E999\n3 5. 0. 4.\n");
+    // Standard input holds answers that must not be read.
+    const auto resultat =
+        test::lancer_wyrzab("autre.wyr\nautre.zab\n", dossier.chemin(), false, c.arguments);
+    EXPECT_EQ(resultat.statut, c.statut);
+    EXPECT_EQ(resultat.sortie, c.sortie);
+    EXPECT_EQ(resultat.erreurs, c.erreurs);
+    if (!c.fichier.empty()) {
+      EXPECT_EQ(lire_fichier(dossier / c.fichier), fixture("essai.zab"));
+    }
+    EXPECT_FALSE(fs::exists(dossier / "autre.zab"));
+  }
+}
+
+TEST(BinaireAvecArguments, Aide) {
+  DossierTemporaire dossier;
+  for (const char* option : {"-h", "--help"}) {
+    const auto resultat = test::lancer_wyrzab("", dossier.chemin(), false, {option});
+    EXPECT_EQ(resultat.statut, 0) << option;
+    EXPECT_TRUE(resultat.sortie.starts_with("usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]]\n"))
+        << resultat.sortie;
+    EXPECT_EQ(resultat.erreurs, "") << option;
+  }
+}
 
 // ---- Writing the output --------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aides_test.h"
+#include "ligne_de_commande.h"
 
 namespace wyrzab {
 namespace {
@@ -50,7 +51,7 @@ Execution executer_dialogue(const std::string& clavier) {
   std::ostringstream ecran;
   std::ostringstream erreurs;
   Execution execution;
-  execution.statut = executer(entree, ecran, erreurs);
+  execution.statut = executer({}, entree, ecran, erreurs);
   execution.ecran = ecran.str();
   execution.erreurs = erreurs.str();
   return execution;
@@ -227,7 +228,7 @@ TEST(Executer, ConsoleEnEchec) {
   std::istringstream clavier(dans(dossier, "'@/essai.wyr'\n'@/sortie.zab'\n"));
   std::ostream ecran(nullptr);  // every write fails
   std::ostringstream erreurs;
-  EXPECT_EQ(executer(clavier, ecran, erreurs), 2);
+  EXPECT_EQ(executer({}, clavier, ecran, erreurs), 2);
   EXPECT_EQ(erreurs.str(), "wyrzab: Cannot write to the console\n");
   EXPECT_FALSE(fs::exists(dossier / "sortie.zab"));
 }
@@ -273,7 +274,7 @@ TEST(Executer, ConsoleQuiEchoueEnCours) {
     EcranLimite tampon(c.place);
     std::ostream ecran(&tampon);
     std::ostringstream erreurs;
-    EXPECT_EQ(executer(clavier, ecran, erreurs), 2);
+    EXPECT_EQ(executer({}, clavier, ecran, erreurs), 2);
     EXPECT_EQ(erreurs.str(), "wyrzab: Cannot write to the console\n");
     EXPECT_EQ(lire_fichier(dossier / "sortie.zab"), c.sortie.value_or(ancien));
   }
@@ -373,7 +374,9 @@ TEST(Executer, ValeurHorsFormatEcriteAvecStatut1) {
       executer_dialogue(dans(dossier, "'@/hors_format.wyr'\n'@/hors_format.zab'\n"));
   EXPECT_EQ(execution.statut, 1);
   EXPECT_EQ(execution.ecran, console_essai() + " valeur hors format a la ligne           8\r\n");
-  EXPECT_EQ(execution.erreurs, "");
+  EXPECT_EQ(
+      execution.erreurs,
+      dans(dossier, "wyrzab: @/hors_format.zab:8: valeur hors format a la ligne           8\n"));
   EXPECT_EQ(lire_fichier(dossier / "hors_format.zab"), attendu);
 }
 
@@ -389,7 +392,10 @@ TEST(Executer, ArretLaisseLaSortieIntacte) {
     EXPECT_EQ(execution.statut, 1);
     EXPECT_EQ(execution.ecran,
               invites() + " fin de fichier : fichier de donnees vide ou incomplet\r\n");
-    EXPECT_EQ(execution.erreurs, "");
+    EXPECT_EQ(execution.erreurs,
+              dans(dossier,
+                   "wyrzab: @/vide.wyr: fin de fichier : fichier de donnees vide ou "
+                   "incomplet\n"));
   }
   verifier_apres(dossier, {{"ancien.zab", ancien}, {"nouveau.zab", ""}});
 }
@@ -446,6 +452,280 @@ TEST(Binaire, EchecsDuDialogue) {
     EXPECT_EQ(processus.erreurs, c.erreurs);
     EXPECT_EQ(lire_fichier(dossier / "essai.wyr"), fixture("essai.wyr"));
     EXPECT_FALSE(fs::exists(dossier / "sortie.zab"));
+  }
+}
+
+// ---- Command line ---------------------------------------------------------------------------
+
+Execution executer_avec(const std::vector<std::string>& arguments, std::istream& clavier) {
+  std::ostringstream ecran;
+  std::ostringstream erreurs;
+  Execution execution;
+  execution.statut = executer(arguments, clavier, ecran, erreurs);
+  execution.ecran = ecran.str();
+  execution.erreurs = erreurs.str();
+  return execution;
+}
+
+// With names given nothing is read: what waits on the keyboard stays there.
+Execution executer_avec(const DossierTemporaire& dossier, const std::vector<std::string>& noms) {
+  std::vector<std::string> arguments;
+  for (const auto& nom : noms) arguments.push_back(dans(dossier, nom));
+  std::istringstream clavier("autre.wyr\nautre.zab\n");
+  auto execution = executer_avec(arguments, clavier);
+  EXPECT_EQ(clavier.tellg(), 0) << "the keyboard was read";
+  return execution;
+}
+
+// The same run as the dialogue, less its two prompt lines: console, status, error lines, file.
+TEST(ExecuterAvecNoms, CommeLeDialogueSansLesInvites) {
+  for (const char* modele : {"essai", "hors_format"}) {
+    SCOPED_TRACE(modele);
+    DossierTemporaire dossier;
+    const std::string wyr = "@/" + std::string(modele) + ".wyr";
+    const std::string zab = "@/" + std::string(modele) + ".zab";
+    ecrire_fichier(dans(dossier, wyr), fixture(std::string(modele) + ".wyr"));
+    const auto dialogue = executer_dialogue(dans(dossier, "'" + wyr + "'\n'" + zab + "'\n"));
+    const auto ecrit_par_le_dialogue = lire_fichier(dans(dossier, zab));
+    fs::remove(dans(dossier, zab));
+
+    const auto avec_noms = executer_avec(dossier, {wyr, zab});
+    EXPECT_EQ(invites() + avec_noms.ecran, dialogue.ecran);
+    EXPECT_EQ(avec_noms.statut, dialogue.statut);
+    EXPECT_EQ(avec_noms.erreurs, dialogue.erreurs);
+    EXPECT_EQ(lire_fichier(dans(dossier, zab)), ecrit_par_le_dialogue);
+  }
+}
+
+TEST(ExecuterAvecNoms, SortieParDefaut) {
+  struct Cas {
+    std::string modele;
+    std::string sortie;
+  };
+  const Cas cas[] = {
+      {"essai.wyr", "essai.zab"},
+      {"v2.1/essai", "v2.1/essai.zab"},
+      // No cut at 80 characters, no blank or comma rule.
+      {std::string(100, 'm') + ".wyr", std::string(100, 'm') + ".zab"},
+      {"mon modele, v2.wyr", "mon modele, v2.zab"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.modele);
+    DossierTemporaire dossier;
+    fs::create_directory(dossier / "v2.1");
+    ecrire_fichier(dossier / c.modele, fixture("essai.wyr"));
+    const auto execution = executer_avec(dossier, {"@/" + c.modele});
+    EXPECT_EQ(execution.statut, 0);
+    EXPECT_EQ(execution.ecran, console_essai().substr(invites().size()));
+    EXPECT_EQ(execution.erreurs, "");
+    EXPECT_EQ(lire_fichier(dossier / c.sortie), fixture("essai.zab"));
+  }
+}
+
+// The file rules of the dialogue hold for names given on the command line.
+TEST(ExecuterAvecNoms, EchecsDesFichiers) {
+  const std::string essai = fixture("essai.wyr");
+  struct Cas {
+    const char* nom;
+    std::vector<std::string> noms;
+    std::string raison;
+    std::vector<Apres> apres;
+  };
+  const Cas cas[] = {
+      {"EntreeAbsente",
+       {"@/absent.wyr"},
+       "File '@/absent.wyr' does not exist",
+       {{"absent.zab", std::nullopt}}},
+      {"NomVide", {"", "@/sortie.zab"}, "File '' does not exist", {{"sortie.zab", std::nullopt}}},
+      {"SortieEstLEntree",
+       {"@/essai.wyr", "@/./essai.wyr"},
+       "File already opened in another unit",
+       {{"essai.wyr", essai}}},
+      // The default output of a model already named .zab is the model itself.
+      {"SortieParDefautEstLEntree",
+       {"@/essai.zab"},
+       "File already opened in another unit",
+       {{"essai.zab", essai}}},
+      {"SortieDansDossierAbsent",
+       {"@/essai.wyr", "@/absent/sortie.zab"},
+       "Cannot open file '@/absent/sortie.zab': No such file or directory",
+       {{"absent", std::nullopt}}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier / "essai.wyr", essai);
+    ecrire_fichier(dossier / "essai.zab", essai);
+    const auto execution = executer_avec(dossier, c.noms);
+    EXPECT_EQ(execution.statut, 2);
+    EXPECT_EQ(execution.ecran, "");
+    EXPECT_EQ(execution.erreurs, "wyrzab: " + dans(dossier, c.raison) + "\n");
+    verifier_apres(dossier, c.apres);
+  }
+}
+
+// Help and version on standard output, a wrong command line as one line on standard error;
+// nothing is asked and no file is opened.
+TEST(ExecuterAvecOptions, AideVersionEtErreursDUsage) {
+  const std::string usage = " (usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]])\n";
+  struct Cas {
+    std::vector<std::string> arguments;
+    int statut;
+    std::string ecran;
+    std::string erreurs;
+  };
+  const Cas cas[] = {
+      {{"-h"}, 0, std::string(texte_aide()), ""},
+      {{"--help"}, 0, std::string(texte_aide()), ""},
+      {{"-V"}, 0, "wyrzab " WYRZAB_VERSION "\n", ""},
+      {{"--version", "@/essai.wyr"}, 0, "wyrzab " WYRZAB_VERSION "\n", ""},
+      {{"-x", "@/essai.wyr"}, 2, "", "wyrzab: unknown option '-x'" + usage},
+      {{"@/essai.wyr", "@/a.zab", "@/b.zab"},
+       2,
+       "",
+       "wyrzab: unexpected third name '@/b.zab'" + usage},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.arguments.front());
+    DossierTemporaire dossier;
+    preparer_essai(dossier.chemin());
+    const auto execution = executer_avec(dossier, c.arguments);
+    EXPECT_EQ(execution.statut, c.statut);
+    EXPECT_EQ(execution.ecran, c.ecran);
+    EXPECT_EQ(execution.erreurs, dans(dossier, c.erreurs));
+    verifier_apres(dossier, {{"essai.zab", std::nullopt}, {"a.zab", std::nullopt}});
+  }
+}
+
+TEST(ExecuterAvecOptions, AideSurUneConsoleEnEchec) {
+  std::istringstream clavier;
+  std::ostream ecran(nullptr);  // every write fails
+  std::ostringstream erreurs;
+  EXPECT_EQ(executer(std::vector<std::string>{"-h"}, clavier, ecran, erreurs), 2);
+  EXPECT_EQ(erreurs.str(), "wyrzab: Cannot write to the console\n");
+}
+
+// ---- Where a stop points ----------------------------------------------------------------------
+
+// The small model with its record `numero` (from 1) replaced by `par`.
+std::string remplacer(int numero, std::string_view par) {
+  std::istringstream essai(fixture("essai.wyr"));
+  std::string texte;
+  int n = 0;
+  for (std::string ligne; std::getline(essai, ligne);) {
+    texte += ++n == numero ? std::string(par) : ligne;
+    texte += '\n';
+  }
+  return texte;
+}
+
+std::string ajouter(std::string_view suite) {
+  return fixture("essai.wyr") + std::string(suite);
+}
+
+// The small model up to its record `dernier`.
+std::string jusqua(int dernier) {
+  std::istringstream essai(fixture("essai.wyr"));
+  std::string texte;
+  std::string ligne;
+  for (int n = 1; n <= dernier && std::getline(essai, ligne); ++n) texte += ligne + '\n';
+  return texte;
+}
+
+// An elastic support for slot 2, whose fourth row is unreadable.
+const std::string elastique_debut = "2 3 1. 0. 0. 0. 0. 0.\n1. 0. 0. 0. 0.\n1. 0. 0. 0.\n";
+
+std::string points(int nombre) {
+  std::string texte;
+  for (int p = 1; p <= nombre; ++p) {
+    texte += "POINT DE CONTRAINTE " + std::to_string(p) + " :\n";
+    texte += "1 1. 2. 3. 4. 5. 6.\n2 1. 2. 3. 4. 5. 6.\n";
+  }
+  return texte;
+}
+
+// CR LF, a lone CR (also an empty line of its own) and a line longer than a record each count
+// as one line before the faulty record, line 6.
+const std::string fins_de_ligne_melees = "STRUCTURE D ESSAI\r\nnoeuds 3\r" + std::string(200, '#') +
+                                         "\n1 0. 0. 0.\r\n\r2 5. 0. 1.0E999\n3 5. 0. 4.\n";
+
+struct CasArret {
+  const char* nom;
+  std::string modele;
+  LigneEntree ligne;
+  std::string texte;  // of the console line
+};
+
+// Every kind of stop: its console line, and on standard error the same text at its place.
+TEST(ExecuterAvecNoms, ArretsAvecLeurLigne) {
+  const std::string cent_un_points = points(101);
+  const CasArret cas[] = {
+      {"CompteNonEntier", remplacer(2, "noeuds x"), 2, "erreur lecture nombre de noeuds"},
+      {"CompteSansNombre", remplacer(10, "barres"), 10, "erreur lecture nombre d elements"},
+      {"CompteNul", remplacer(7, "appuis 0"), 7, "nombre d appuis incorrect (<0)"},
+      {"CompteTropGrand", remplacer(10, "barres 10001"), 10,
+       "le nombre d elements depasse       10000"},
+      {"NoeudIllisible", remplacer(5, "2 5. 0. 1.0E999"), 5,
+       "lecture noeud            2  : valeur illisible"},
+      {"AppuiParfaitIllisible", remplacer(9, "99999999999 3 Dx Dy Dz"), 9,
+       "lecture appui            2  : valeur illisible"},
+      {"AppuiElastiqueIllisible", remplacer(9, elastique_debut + "1. x 0.\n"), 12,
+       "lecture appui            2  : valeur illisible"},
+      {"AppuiElastiqueGroupeIncomplet",
+       remplacer(9, "2 3 1. 0. 0. 0. 0. 0.\n1. 0. 0. 0. 0.\n1. 0. 0."), 11,
+       "lecture appui            2  : groupe incomplet"},
+      {"GeometrieIllisible", remplacer(12, "2 2 3 0. 1.0E999"), 12,
+       "lecture geometrie element            2  : valeur illisible"},
+      {"SectionIllisible", remplacer(14, "2 0.01 0.008 0.008 2.0E-5 1.0E-5 1.0E999"), 14,
+       "lecture caracteristiques element            2  : valeur illisible"},
+      {"SectionVariableIllisible",
+       remplacer(14,
+                 "2 Or 0.01 0.008 0.008 2.0E-5 1.0E-5 1.0E-5\nEx 0.01 0.008 1.0E999 2.0E-5 1.0E-5 "
+                 "1.0E-5"),
+       15, "lecture caracteristiques element            2  : valeur illisible"},
+      {"SectionGroupeIncomplet", remplacer(13, "1 Or 0.01 0.008 0.008 2.0E-5 1.0E-5 1.0E-5"), 14,
+       "lecture caracteristiques element            1  : groupe incomplet"},
+      {"MateriauIllisible", remplacer(17, "2 2.1E8 0.3 78.5 1.0E999"), 17,
+       "lecture materiaux element            2  : valeur illisible"},
+      {"ContrainteIllisible",
+       ajouter("POINT DE CONTRAINTE 1 :\n1 1. 2. 3. 4. 5. 6.\n2 1. 2. 3. 4. 5. 1.0E999\n"), 20,
+       "lecture contraintes element            2  : valeur illisible"},
+      {"ContrainteGroupeCoupeParUnEnTete",
+       ajouter("POINT DE CONTRAINTE 1 :\n1 Or 1. 2. 3. 4. 5. 6.\nPOINT DE CONTRAINTE 2 :\n"), 20,
+       "lecture contraintes element            1  : groupe incomplet"},
+      {"EnTeteNonEntier", ajouter("POINT DE CONTRAINTE x :\n"), 18,
+       "erreur lecture contraintes generalisees"},
+      {"EnTeteSeul", ajouter("\nCONTRAINTE\n"), 19, "erreur lecture contraintes generalisees"},
+      {"PointNul", ajouter("POINT DE CONTRAINTE 0 :\n"), 18, "point de contrainte incorrect (<1)"},
+      {"CentUniemePoint", ajouter(cent_un_points), 318, "le nombre de points depasse         100"},
+      {"ElementSansSection", remplacer(14, "5 0.01 0.008 0.008 2.0E-5 1.0E-5 1.0E-5"), 12,
+       "pas de section pour l element           2"},
+      {"ElementSansMateriau", remplacer(16, "9 2.1E8 0.3 78.5 1.2E-5"), 11,
+       "pas de materiau pour l element           1"},
+      {"FichierVide", std::string(), std::nullopt,
+       "fin de fichier : fichier de donnees vide ou incomplet"},
+      {"SansElements", jusqua(9), std::nullopt,
+       "fin de fichier : fichier de donnees vide ou incomplet"},
+      {"BlocIncomplet", jusqua(16), std::nullopt,
+       "erreur fichier : fichier de donnees vide ou incomplet"},
+      {"SansMotClefMateriaux", remplacer(15, "materiaux"), std::nullopt,
+       "mot clef MATERIAUX non trouve"},
+      {"FinsDeLigneMeleesAvantLaFaute", fins_de_ligne_melees, 6,
+       "lecture noeud            2  : valeur illisible"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier / "m.wyr", c.modele);
+    const auto execution = executer_avec(dossier, {"@/m.wyr", "@/m.zab"});
+    EXPECT_EQ(execution.statut, 1);
+    EXPECT_TRUE(execution.ecran.ends_with("\r\n " + c.texte + "\r\n") ||
+                execution.ecran == " " + c.texte + "\r\n")
+        << execution.ecran;
+    const std::string place =
+        c.ligne ? dans(dossier, "@/m.wyr:") + std::to_string(*c.ligne) : dans(dossier, "@/m.wyr");
+    EXPECT_EQ(execution.erreurs, "wyrzab: " + place + ": " + c.texte + "\n");
+    verifier_apres(dossier, {{"m.zab", ""}});
   }
 }
 

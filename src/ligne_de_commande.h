@@ -1,0 +1,40 @@
+#pragma once
+// The command line: no argument for the dialogue, or the model and the output named at once.
+//   wyrzab                     the dialogue
+//   wyrzab MODEL [OUTPUT]      no question; OUTPUT defaults to MODEL with its extension .zab
+//   wyrzab -h | --help         the usage on standard output
+//   wyrzab -V | --version      the name and version
+// "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
+// are read from left to right and the first option, unknown option or third name decides.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace wyrzab {
+
+struct Commande {
+  enum class Action { dialogue, fichiers, aide, version, erreur };
+
+  Action action = Action::dialogue;
+  std::string modele;  // fichiers: the names exactly as given, or the default output
+  std::string sortie;
+  std::string erreur;  // erreur: the one line for standard error, without its line end
+
+  bool operator==(const Commande&) const = default;
+};
+
+// The arguments after the program's own name.
+[[nodiscard]] Commande analyser_ligne_de_commande(std::span<const std::string> arguments);
+
+// MODEL with the extension of its last path component replaced by ".zab", or ".zab" added when
+// it has none ("frame.wyr" -> "frame.zab", "v2.1/frame" -> "v2.1/frame.zab").
+[[nodiscard]] std::string sortie_par_defaut(std::string_view modele);
+
+// The text of -h, several lines each ending with a line feed.
+[[nodiscard]] std::string_view texte_aide();
+
+// The text of -V: "wyrzab" and the version, with a line feed.
+[[nodiscard]] std::string texte_version();
+
+}  // namespace wyrzab

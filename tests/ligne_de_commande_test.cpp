@@ -1,0 +1,124 @@
+#include "ligne_de_commande.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace wyrzab {
+namespace {
+
+using Action = Commande::Action;
+
+constexpr std::string_view usage = " (usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]])";
+
+Commande fichiers(std::string modele, std::string sortie) {
+  Commande commande;
+  commande.action = Action::fichiers;
+  commande.modele = std::move(modele);
+  commande.sortie = std::move(sortie);
+  return commande;
+}
+
+Commande seule(Action action) {
+  Commande commande;
+  commande.action = action;
+  return commande;
+}
+
+Commande erreur(std::string_view debut) {
+  Commande commande;
+  commande.action = Action::erreur;
+  commande.erreur = std::string(debut) + std::string(usage);
+  return commande;
+}
+
+TEST(AnalyserLigneDeCommande, ArgumentsEnCommande) {
+  struct Cas {
+    std::vector<std::string> arguments;
+    Commande commande;
+  };
+  const std::string long_nom(300, 'n');
+  const std::vector<Cas> cas = {
+      {{}, seule(Action::dialogue)},
+      {{"frame.wyr"}, fichiers("frame.wyr", "frame.zab")},
+      {{"frame.wyr", "out/x.zab"}, fichiers("frame.wyr", "out/x.zab")},
+      // Names exactly as given: no cut at 80, no quote, blank, comma or repeat-count rules.
+      {{long_nom}, fichiers(long_nom, long_nom + ".zab")},
+      {{"'my model'.wyr", " a, b ;c"}, fichiers("'my model'.wyr", " a, b ;c")},
+      {{"2*x", ""}, fichiers("2*x", "")},
+      {{"-"}, fichiers("-", "-.zab")},  // a lone dash is a name
+      {{"-", "-"}, fichiers("-", "-")},
+      {{"-h"}, seule(Action::aide)},
+      {{"--help"}, seule(Action::aide)},
+      {{"-V"}, seule(Action::version)},
+      {{"--version"}, seule(Action::version)},
+      // From left to right, the first option decides; names before it do not matter.
+      {{"frame.wyr", "-V"}, seule(Action::version)},
+      {{"-h", "-x"}, seule(Action::aide)},
+      {{"-V", "-h"}, seule(Action::version)},
+      {{"a", "b", "-h"}, seule(Action::aide)},
+      {{"-x"}, erreur("wyrzab: unknown option '-x'")},
+      {{"-x", "-h"}, erreur("wyrzab: unknown option '-x'")},
+      {{"--", "-h"}, fichiers("-h", "-h.zab")},
+      {{"--", "--", "-V"}, fichiers("--", "-V")},
+      {{"a", "--", "-b"}, fichiers("a", "-b")},
+      {{"--"}, seule(Action::dialogue)},
+      {{"-hV"}, erreur("wyrzab: unknown option '-hV'")},
+      {{"--he"}, erreur("wyrzab: unknown option '--he'")},
+      {{"--help=1"}, erreur("wyrzab: unknown option '--help=1'")},
+      {{"-H"}, erreur("wyrzab: unknown option '-H'")},
+      {{"a", "b", "c"}, erreur("wyrzab: unexpected third name 'c'")},
+      {{"a", "b", "c", "-x"}, erreur("wyrzab: unexpected third name 'c'")},
+      {{"a", "-x", "b", "c"}, erreur("wyrzab: unknown option '-x'")},
+      {{"--", "a", "b", "-c"}, erreur("wyrzab: unexpected third name '-c'")},
+  };
+  for (const auto& c : cas) {
+    std::string texte;
+    for (const auto& argument : c.arguments) texte += "[" + argument + "]";
+    EXPECT_EQ(analyser_ligne_de_commande(c.arguments), c.commande) << texte;
+  }
+}
+
+TEST(SortieParDefaut, LaDerniereExtensionDuDernierComposant) {
+  struct Cas {
+    std::string modele;
+    std::string sortie;
+  };
+  const std::vector<Cas> cas = {
+      {"frame.wyr", "frame.zab"},
+      {"frame", "frame.zab"},
+      {"v2.1/frame", "v2.1/frame.zab"},
+      {"v2.1/frame.wyr", "v2.1/frame.zab"},
+      {"frame.tar.wyr", "frame.tar.zab"},
+      {"frame.", "frame.zab"},
+      {"frame.zab", "frame.zab"},  // the output is then the input, refused when opened
+      {"FRAME.WYR", "FRAME.zab"},
+      {".wyr", ".wyr.zab"},  // a hidden name, not an extension
+      {"dir/.hidden", "dir/.hidden.zab"},
+      {"dir/.hidden.wyr", "dir/.hidden.zab"},
+      {"/abs/path/m.wyr", "/abs/path/m.zab"},
+      {"./m", "./m.zab"},
+      {"a.b/", "a.b/.zab"},
+      {"..", "...zab"},
+      {"", ".zab"},
+      {"my model.wyr", "my model.zab"},
+  };
+  for (const auto& [modele, sortie] : cas) {
+    EXPECT_EQ(sortie_par_defaut(modele), sortie) << modele;
+  }
+}
+
+TEST(TextesAideEtVersion, UsageEtVersionDuProjet) {
+  const std::string aide(texte_aide());
+  EXPECT_TRUE(aide.starts_with("usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]]\n")) << aide;
+  EXPECT_TRUE(aide.ends_with("\n"));
+  EXPECT_EQ(aide.find('\r'), std::string::npos);
+  for (const char* option : {"\n  -h, --help ", "\n  -V, --version ", "\n  -- "}) {
+    EXPECT_NE(aide.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace wyrzab
