@@ -211,9 +211,13 @@ bool remplacer_par_renommage(const FichierOuvert& sortie, std::string_view octet
   auto temporaire = Temporaire::creer(*dossier, base, sortie.nom);
   if (!temporaire || !garder_proprietaire(*temporaire, sortie.etat)) return false;
   ecrire_tout(temporaire->numero(), octets, sortie.nom);
-  // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
-  if (::fchmod(temporaire->numero(), sortie.etat.st_mode & 07777) != 0 ||
-      ::fsync(temporaire->numero()) != 0 || !temporaire->fermer()) {
+  // After the owner: a change of owner clears the set-user-ID and set-group-ID bits. A file
+  // system that keeps fixed permissions refuses the change: the output is then written in place.
+  if (::fchmod(temporaire->numero(), sortie.etat.st_mode & 07777) != 0) {
+    if (errno == EPERM) return false;
+    throw echec_ecriture(sortie.nom, errno);
+  }
+  if (::fsync(temporaire->numero()) != 0 || !temporaire->fermer()) {
     throw echec_ecriture(sortie.nom, errno);
   }
   if (signaux.en_attente()) {

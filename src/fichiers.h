@@ -8,8 +8,8 @@
 // output's permission bits, owner and group, then renamed over it. A symbolic link stays a link:
 // its final target is what gets replaced. Where a rename cannot serve, the bytes are written in
 // place, from the start and cut behind the last byte: an output that is not a regular file
-// (/dev/null, a FIFO, a terminal), one with several hard links, one whose owner or group the
-// temporary cannot take, a folder where no file can be created.
+// (/dev/null, a FIFO, a terminal), one with several hard links, one whose owner, group or
+// permission bits the temporary cannot take, a folder where no file can be created.
 
 #include <sys/stat.h>
 

@@ -284,6 +284,7 @@ struct CasEcriture {
   std::string sortie = "model.zab";  // read through its links; it exists before the run
   Apres apres = Apres::remplacee;
   bool disque_ram = false;                      // a full tmpfs on ram/ (root only)
+  bool racine = false;                          // needs root to hand a file to another user
   void (*verifier)(const fs::path&) = nullptr;  // what else holds afterwards
 };
 
@@ -393,6 +394,18 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .lancement = {.sans_privileges = true},
        .sortie = "ferme/model.zab",
        .apres = Apres::en_place},
+      // Root's file, which nobody may write: a new file of his would not keep root as owner.
+      {.nom = "SortieDUnAutreUtilisateur",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             fs::permissions(d / "model.zab", fs::perms::all & ~fs::perms::owner_exec &
+                                                  ~fs::perms::group_exec & ~fs::perms::others_exec);
+           },
+       .lancement = {.sans_privileges = true},
+       .apres = Apres::en_place,
+       .racine = true,
+       .verifier = [](const fs::path& d) { EXPECT_EQ(etat_de(d / "model.zab").st_uid, 0U); }},
       // The console fails before the output would be replaced: it stays as it was.
       {.nom = "ConsoleTubeFerme",
        .preparer = sortie_ancienne,
@@ -425,6 +438,7 @@ TEST_P(Ecriture, StatutMessageEtSortie) {
   const CasEcriture& c = GetParam();
   DossierTemporaire dossier;
   fs::permissions(dossier.chemin(), fs::perms::all);  // reachable by nobody
+  if (c.racine && geteuid() != 0) GTEST_SKIP() << "only root has files that nobody may not own";
   std::optional<DisqueRam> ram;
   if (c.disque_ram) {
     // 8 KiB: the old output takes one page, and the new one fills the other part-way through.
