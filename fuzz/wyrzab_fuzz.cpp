@@ -1,8 +1,8 @@
 // Runs the whole conversion in memory on arbitrary bytes and checks what every run must give:
 // status 0 with a complete output; or status 1 with either no output (a stop, which wrote its
 // console line and carries its text and a line of the input, when it has one) or a complete
-// output followed by "valeur hors format" lines, one per record it names. Every console line
-// ends with CR LF.
+// output with the numbers of the records that hold asterisks, whose console lines the entry
+// writes once the file is written. Every console line ends with CR LF.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +41,15 @@ std::int64_t nombre_de_lignes(std::string_view contenu) {
   return lignes;
 }
 
+// Record `numero` (from 1) of the output, empty when there is none.
+std::string_view enregistrement(std::string_view sortie, std::int64_t numero) {
+  for (; numero > 1 && !sortie.empty(); --numero) {
+    const auto fin = sortie.find('\n');
+    sortie.remove_prefix(fin == std::string_view::npos ? sortie.size() : fin + 1);
+  }
+  return sortie.substr(0, sortie.find('\n'));
+}
+
 bool sortie_complete(std::string_view sortie) {
   return sortie.starts_with("MODELE\r\n") && sortie.ends_with("\r\nACTI ELEM POIDS \r\nFIN\r\n") &&
          lignes_crlf(sortie);
@@ -57,12 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   const std::string lignes = ecran.str();
 
   exiger(lignes_crlf(lignes), "console lines end with CR LF");
-  const bool hors_format = lignes.find(" valeur hors format a la ligne") != std::string::npos;
+  const bool hors_format = !conversion.hors_format.empty();
   switch (conversion.statut) {
     case 0:
       exiger(conversion.sortie && sortie_complete(*conversion.sortie), "complete output");
-      exiger(!hors_format && conversion.hors_format.empty(),
-             "no out-of-format report after a complete run");
+      exiger(!hors_format, "no out-of-format report after a complete run");
       exiger(!conversion.arret, "no stop after a complete run");
       break;
     case 1:
@@ -71,12 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
         exiger(hors_format, "an output with status 1 is reported out of format");
         exiger(!conversion.arret, "no stop after the writer");
         for (const std::int64_t numero : conversion.hors_format) {
-          exiger(lignes.find(wyrzab::ligne_console("valeur hors format a la ligne", numero)) !=
-                     std::string::npos,
-                 "every out-of-format record has its console line");
+          exiger(enregistrement(*conversion.sortie, numero).find('*') != std::string_view::npos,
+                 "every record reported out of format holds asterisks");
         }
+        exiger(lignes.find("valeur hors format") == std::string::npos,
+               "the out-of-format lines are left to the entry");
       } else {
         exiger(!lignes.empty(), "a stop writes its line");
+        exiger(!hors_format, "nothing reported without an output");
         exiger(conversion.arret.has_value(), "a stop is carried to the entry");
         exiger(lignes.ends_with(" " + conversion.arret->texte + "\r\n"),
                "the stop carries the text of its console line");

@@ -331,22 +331,21 @@ std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
   return sortie.liberer();
 }
 
-std::vector<std::int64_t> signaler_hors_format(std::string_view sortie, Console& console) {
-  std::vector<std::int64_t> signales;
+std::vector<std::int64_t> enregistrements_hors_format(std::string_view sortie) {
+  std::vector<std::int64_t> numeros;
   std::int64_t numero = 1;  // of the record that starts at `debut`, or holds it
   std::size_t debut = 0;
   for (auto etoile = sortie.find('*'); etoile != std::string_view::npos;
        etoile = sortie.find('*', debut)) {
     numero += std::count(sortie.begin() + static_cast<std::ptrdiff_t>(debut),
                          sortie.begin() + static_cast<std::ptrdiff_t>(etoile), '\n');
-    console.ligne(texte_hors_format, numero);
-    signales.push_back(numero);
+    numeros.push_back(numero);
     const auto fin_de_record = sortie.find('\n', etoile);
     if (fin_de_record == std::string_view::npos) break;
     debut = fin_de_record + 1;
     ++numero;
   }
-  return signales;
+  return numeros;
 }
 
 }  // namespace wyrzab

@@ -37,8 +37,8 @@ struct TypesSections {
 
 inline constexpr std::string_view texte_hors_format = "valeur hors format a la ligne";
 
-// One console line "valeur hors format a la ligne" with the record number for every record that
-// holds asterisks, in file order. Returns those record numbers.
-std::vector<std::int64_t> signaler_hors_format(std::string_view sortie, Console& console);
+// The number (from 1) of every record that holds asterisks, in file order: each has its console
+// line "valeur hors format a la ligne" and the number once the file is written.
+[[nodiscard]] std::vector<std::int64_t> enregistrements_hors_format(std::string_view sortie);
 
 }  // namespace wyrzab

@@ -1,13 +1,10 @@
 #include "wyrzab.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <istream>
 #include <memory>
 #include <new>
@@ -18,6 +15,7 @@
 #include "dialogue.h"
 #include "ecrire_donnees_zab.h"
 #include "fichier_wyr.h"
+#include "fichiers.h"
 #include "ligne_de_commande.h"
 #include "lire_donnees_wyr.h"
 #include "modele.h"
@@ -26,113 +24,18 @@ namespace wyrzab {
 
 namespace {
 
-using EtatFichier = struct stat;
-
-// An open file, closed when it goes out of scope.
-class Descripteur {
- public:
-  explicit Descripteur(int numero) : numero_(numero) {}
-  Descripteur(Descripteur&& autre) noexcept : numero_(std::exchange(autre.numero_, -1)) {}
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  Descripteur& operator=(Descripteur&&) = delete;
-  ~Descripteur() {
-    if (numero_ >= 0) ::close(numero_);
-  }
-
-  [[nodiscard]] int numero() const { return numero_; }
-
-  // Closes now: a write the system deferred may only fail here.
-  [[nodiscard]] bool fermer() { return ::close(std::exchange(numero_, -1)) == 0; }
-
- private:
-  int numero_;
-};
-
-EchecSysteme echec(const std::string& debut, const std::string& nom, int erreur) {
-  return EchecSysteme{debut + " '" + nom + "': " + std::strerror(erreur)};
-}
-
-// The reasons both files share; a missing input has its own.
-EchecSysteme echec_ouverture(const std::string& nom, int erreur) {
-  if (erreur == EACCES) return EchecSysteme{"Permission denied trying to open file '" + nom + "'"};
-  if (erreur == EISDIR) return EchecSysteme{"'" + nom + "' is a directory"};
-  return echec("Cannot open file", nom, erreur);
-}
-
-EtatFichier etat_ouvert(const Descripteur& fichier, const std::string& nom) {
-  EtatFichier etat{};
-  if (::fstat(fichier.numero(), &etat) != 0) throw echec_ouverture(nom, errno);
-  return etat;
-}
-
-bool meme_fichier(const EtatFichier& a, const EtatFichier& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-Descripteur ouvrir_entree(const std::string& nom, EtatFichier& etat) {
-  const int numero = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC);
-  if (numero < 0 && errno == ENOENT) throw EchecSysteme{"File '" + nom + "' does not exist"};
-  if (numero < 0) throw echec_ouverture(nom, errno);
-  Descripteur entree(numero);
-  etat = etat_ouvert(entree, nom);
-  // A directory opens for reading; refused here rather than read as an empty model.
-  if (S_ISDIR(etat.st_mode)) throw echec_ouverture(nom, EISDIR);
-  return entree;
-}
-
-// Not emptied when opened: an existing output keeps its contents until the conversion has run.
-Descripteur ouvrir_sortie(const std::string& nom, const EtatFichier& entree, EtatFichier& etat) {
-  // The identities are compared before the open, so the input is never touched through another
-  // path or a link; the second comparison catches a file swapped in between.
-  EtatFichier existant{};
-  if (::stat(nom.c_str(), &existant) == 0 && meme_fichier(existant, entree)) {
-    throw EchecSysteme{"File already opened in another unit"};
-  }
-  const int numero = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (numero < 0) throw echec_ouverture(nom, errno);
-  Descripteur sortie(numero);
-  etat = etat_ouvert(sortie, nom);
-  if (meme_fichier(etat, entree)) throw EchecSysteme{"File already opened in another unit"};
-  return sortie;
-}
-
-void ecrire_tout(const Descripteur& sortie, std::string_view octets, const std::string& nom) {
-  while (!octets.empty()) {
-    const auto ecrits = ::write(sortie.numero(), octets.data(), octets.size());
-    if (ecrits < 0 && errno == EINTR) continue;
-    if (ecrits < 0) throw echec("Cannot write file", nom, errno);
-    if (ecrits == 0) throw echec("Cannot write file", nom, EIO);
-    octets.remove_prefix(static_cast<std::size_t>(ecrits));
-  }
-}
-
-// From the start of the file, then cut behind the last byte so that a longer old file leaves
-// nothing behind. A device or a pipe has nothing to cut.
-void ecrire_sortie(Descripteur sortie, const EtatFichier& etat, std::string_view octets,
-                   const std::string& nom) {
-  ecrire_tout(sortie, octets, nom);
-  const auto taille = static_cast<off_t>(octets.size());
-  if (S_ISREG(etat.st_mode)) {
-    int resultat = 0;
-    do {
-      resultat = ::ftruncate(sortie.numero(), taille);
-    } while (resultat != 0 && errno == EINTR);
-    if (resultat != 0) throw echec("Cannot write file", nom, errno);
-  }
-  if (!sortie.fermer()) throw echec("Cannot write file", nom, errno);
-}
-
-Conversion convertir_fichier(const Descripteur& entree, const std::string& nom, Console& console) {
-  auto source = std::make_unique<SourceDescripteur>(entree.numero(), nom);
+Conversion convertir_fichier(const FichierOuvert& entree, Console& console) {
+  auto source = std::make_unique<SourceDescripteur>(entree.descripteur.numero(), entree.nom);
   const auto& lecture = *source;
   FichierWyr fichier(std::move(source));
   auto conversion = convertir(fichier, console);
-  if (lecture.erreur() != 0) throw echec("Cannot read file", nom, lecture.erreur());
+  if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());
   return conversion;
 }
 
+// Every line written so far has reached the console, or the run fails.
 void verifier_console(std::ostream& ecran) {
+  ecran.flush();
   if (!ecran) throw EchecSysteme{"Cannot write to the console"};
 }
 
@@ -140,7 +43,6 @@ void verifier_console(std::ostream& ecran) {
 std::string demander(std::string_view question, Console& console, std::ostream& ecran,
                      std::istream& clavier) {
   console.ligne(question);
-  console.vider();
   verifier_console(ecran);
   auto nom = nom_initial();
   lire_reponse(clavier, nom);
@@ -177,7 +79,6 @@ void signaler_places(const Conversion& conversion, const std::string& fichierwyr
 // The help or the version: a failed write is a console failure.
 int afficher(std::string_view texte, std::ostream& ecran) {
   ecran.write(texte.data(), static_cast<std::streamsize>(texte.size()));
-  ecran.flush();
   verifier_console(ecran);
   return 0;
 }
@@ -191,16 +92,15 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
       dialogue ? demander("nom du fichier wyr :", console, ecran, clavier) : commande.modele;
   const auto fichierzab =
       dialogue ? demander("nom du fichier zab :", console, ecran, clavier) : commande.sortie;
-  EtatFichier etat_entree{};
-  const auto entree = ouvrir_entree(fichierwyr, etat_entree);
-  EtatFichier etat_sortie{};
-  auto sortie = ouvrir_sortie(fichierzab, etat_entree, etat_sortie);
-  const auto conversion = convertir_fichier(entree, fichierwyr, console);
-  console.vider();
+  const auto entree = ouvrir_entree(fichierwyr);
+  auto sortie = ouvrir_sortie(fichierzab, entree);
+  const auto conversion = convertir_fichier(entree, console);
+  // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
-  if (conversion.sortie) {
-    ecrire_sortie(std::move(sortie), etat_sortie, *conversion.sortie, fichierzab);
-  }
+  if (conversion.sortie) remplacer_sortie(std::move(sortie), *conversion.sortie);
+  // Only now: these lines describe a file that has been written.
+  for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
+  verifier_console(ecran);
   signaler_places(conversion, fichierwyr, fichierzab, erreurs);
   return conversion.statut;
 }
@@ -217,7 +117,7 @@ Conversion convertir(FichierWyr& entree, Console& console) {
     Conversion conversion;
     conversion.sortie = ecrire_donnees_zab(modele, std::move(types), valeurs);
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.
-    conversion.hors_format = signaler_hors_format(*conversion.sortie, console);
+    conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
     if (!conversion.hors_format.empty()) conversion.statut = 1;
     return conversion;
   } catch (ArretProgramme& arret) {

@@ -4,9 +4,10 @@
 //   0  complete run (or the help, or the version)
 //   1  the program's own stop on bad input: one console line, nothing written, and on standard
 //      error "wyrzab: MODEL:LINE: " and the same text; or values written out of format, each
-//      output record as "wyrzab: OUTPUT:N: " and its console line's text
+//      output record as a console line once the file is written, and as "wyrzab: OUTPUT:N: " and
+//      that line's text
 //   2  console or file failure, or a wrong command line ("wyrzab: " and the reason on standard
-//      error)
+//      error); the output is then as it was before the run (created empty when it was absent)
 
 #include <cstdint>
 #include <iosfwd>

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -72,45 +75,109 @@ DossierTemporaire::~DossierTemporaire() {
   std::filesystem::remove_all(chemin_, ignore);
 }
 
+namespace {
+
+// The child's side of a launch, before the binary replaces it; 126 and 127 report a setup that
+// failed.
+[[noreturn]] void executer_enfant(const std::filesystem::path& dossier,
+                                  const std::filesystem::path& binaire, char* const* argv,
+                                  const Lancement& lancement, const std::filesystem::path& entree,
+                                  const std::filesystem::path& sortie,
+                                  const std::filesystem::path& erreurs) {
+  if (chdir(dossier.c_str()) != 0) _exit(127);
+  const int in = open(entree.c_str(), O_RDONLY | O_CLOEXEC);
+  const int err = open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int out = -1;
+  switch (lancement.ecran) {
+    case Ecran::fichier:
+      out = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      break;
+    case Ecran::tube_ferme: {
+      int tube[2];
+      if (pipe2(tube, O_CLOEXEC) != 0) _exit(127);
+      close(tube[0]);
+      out = tube[1];
+      break;
+    }
+    case Ecran::plein:
+      out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      break;
+    case Ecran::ferme:
+      break;
+  }
+  if (in < 0 || err < 0 || (out < 0 && lancement.ecran != Ecran::ferme)) _exit(127);
+  if (dup2(in, 0) < 0 || dup2(err, 2) < 0) _exit(127);
+  if (out >= 0 ? dup2(out, 1) < 0 : close(1) != 0) _exit(127);
+  constexpr uid_t personne = 65534;
+  if (lancement.sans_privileges && geteuid() == 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(personne) != 0 || setuid(personne) != 0)) {
+    _exit(126);
+  }
+  if (lancement.limite_taille) {
+    const rlimit limite{*lancement.limite_taille, *lancement.limite_taille};
+    if (setrlimit(RLIMIT_FSIZE, &limite) != 0) _exit(126);
+  }
+  if (lancement.interruption_en_attente) {
+    sigset_t interruption;
+    sigemptyset(&interruption);
+    sigaddset(&interruption, SIGINT);
+    // Held back, a signal stays pending through exec.
+    if (sigprocmask(SIG_BLOCK, &interruption, nullptr) != 0 || raise(SIGINT) != 0) _exit(126);
+  }
+  execv(binaire.c_str(), argv);
+  _exit(127);
+}
+
+}  // namespace
+
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
-                        bool sans_privileges, const std::vector<std::string>& arguments) {
+                        const Lancement& lancement) {
   // Built before the fork: the child only calls what is safe there.
   std::vector<char*> argv{const_cast<char*>("wyrzab")};
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const auto& argument : lancement.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
   argv.push_back(nullptr);
   const auto entree = dossier / ".clavier";
   const auto sortie = dossier / ".ecran";
   const auto erreurs = dossier / ".erreurs";
   ecrire_fichier(entree, clavier);
+  // The user nobody cannot reach a build under a folder closed to others (root's home): he runs a
+  // copy in a fresh folder that everyone may enter.
+  std::optional<DossierTemporaire> copie;
+  std::filesystem::path binaire = WYRZAB_BINAIRE;
+  if (lancement.sans_privileges && geteuid() == 0) {
+    copie.emplace();
+    const auto lecture_et_passage =
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+        std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+        std::filesystem::perms::others_exec;
+    std::filesystem::permissions(copie->chemin(), lecture_et_passage);
+    binaire = *copie / "wyrzab";
+    std::filesystem::copy_file(WYRZAB_BINAIRE, binaire);
+    std::filesystem::permissions(binaire, lecture_et_passage);
+  }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (chdir(dossier.c_str()) != 0) _exit(127);
-    const int in = open(entree.c_str(), O_RDONLY);
-    const int out = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    constexpr uid_t personne = 65534;
-    if (sans_privileges &&
-        (setgroups(0, nullptr) != 0 || setgid(personne) != 0 || setuid(personne) != 0)) {
-      _exit(126);
-    }
-    execv(WYRZAB_BINAIRE, argv.data());
-    _exit(127);
-  }
+  if (pid == 0) executer_enfant(dossier, binaire, argv.data(), lancement, entree, sortie, erreurs);
   int etat = 0;
   waitpid(pid, &etat, 0);
   Processus resultat;
   resultat.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
-  resultat.sortie = lire_fichier(sortie);
+  if (lancement.ecran == Ecran::fichier) resultat.sortie = lire_fichier(sortie);
   resultat.erreurs = lire_fichier(erreurs);
   std::filesystem::remove(entree);
   std::filesystem::remove(sortie);
   std::filesystem::remove(erreurs);
   return resultat;
+}
+
+Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
+                        bool sans_privileges, const std::vector<std::string>& arguments) {
+  Lancement lancement;
+  lancement.arguments = arguments;
+  lancement.sans_privileges = sans_privileges;
+  return lancer_wyrzab(clavier, dossier, lancement);
 }
 
 }  // namespace wyrzab::test

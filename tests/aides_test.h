@@ -1,9 +1,12 @@
 #pragma once
 // Helpers shared by the tests: files, a scratch folder, and the real binary run with a dialogue.
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,9 +67,24 @@ struct Processus {
   std::string erreurs;  // standard error
 };
 
-// Runs the real wyrzab binary in `dossier` with `arguments`, `clavier` on its standard input
-// (closed afterwards). With `sans_privileges`, the binary runs as the user nobody, so that file
-// permissions hold even when the tests run as root.
+// The binary's standard output: a file (read back into Processus::sortie), a pipe whose reader
+// has gone, a full device, or closed.
+enum class Ecran { fichier, tube_ferme, plein, ferme };
+
+struct Lancement {
+  std::vector<std::string> arguments;  // after the program's name
+  // As root, the binary runs as the user nobody, so that file permissions hold; an ordinary user
+  // runs it as himself.
+  bool sans_privileges = false;
+  std::optional<rlim_t> limite_taille;  // bytes any file may hold, as `ulimit -f` sets it
+  Ecran ecran = Ecran::fichier;
+  bool interruption_en_attente = false;  // SIGINT held back and pending from the start
+};
+
+// Runs the real wyrzab binary in `dossier`, `clavier` on its standard input (closed afterwards).
+Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
+                        const Lancement& lancement);
+// The same with `arguments` and, with `sans_privileges`, as the user nobody.
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
                         bool sans_privileges = false,
                         const std::vector<std::string>& arguments = {});

@@ -401,9 +401,7 @@ TEST(EcrireDonneesZab, CentEtatsDeContrainte) {
   }
   EXPECT_EQ(etats, 100U);
 
-  Ecran ecran;
-  EXPECT_EQ(signaler_hors_format(sortie, ecran.console), std::vector<std::int64_t>{11});
-  EXPECT_EQ(ecran.flux.str(), " valeur hors format a la ligne          11\r\n");
+  EXPECT_EQ(enregistrements_hors_format(sortie), std::vector<std::int64_t>{11});
 }
 
 // A coordinate, a flag and a unit weight too wide: records 6, 9 and 21, in file order.
@@ -415,34 +413,23 @@ TEST(EcrireDonneesZab, ValeursHorsFormatSignaleesParEnregistrement) {
   const std::string sortie = ecrire_donnees_zab(modele);
   EXPECT_TRUE(
       contient(sortie, enregistrements({"          1  ************       0.00000  ************"})));
-  Ecran ecran;
-  EXPECT_EQ(signaler_hors_format(sortie, ecran.console), (std::vector<std::int64_t>{6, 9, 21}));
-  EXPECT_EQ(ecran.flux.str(),
-            " valeur hors format a la ligne           6\r\n"
-            " valeur hors format a la ligne           9\r\n"
-            " valeur hors format a la ligne          21\r\n");
+  EXPECT_EQ(enregistrements_hors_format(sortie), (std::vector<std::int64_t>{6, 9, 21}));
 }
 
-TEST(SignalerHorsFormat, NumerosDesEnregistrements) {
+TEST(EnregistrementsHorsFormat, NumerosDesEnregistrements) {
   struct Cas {
     std::string_view sortie;
-    std::vector<std::int64_t> signales;
-    std::string_view ecran;
+    std::vector<std::int64_t> numeros;
   };
   const Cas cas[] = {
-      {"", {}, ""},
-      {"MODELE\r\n\r\nFIN\r\n", {}, ""},
-      {"**\r\n", {1}, " valeur hors format a la ligne           1\r\n"},
-      {"a\r\n*b*\r\n\r\nc*\r\n",
-       {2, 4},
-       " valeur hors format a la ligne           2\r\n"
-       " valeur hors format a la ligne           4\r\n"},
-      {"a\r\n\r\n*", {3}, " valeur hors format a la ligne           3\r\n"},
+      {"", {}},
+      {"MODELE\r\n\r\nFIN\r\n", {}},
+      {"**\r\n", {1}},
+      {"a\r\n*b*\r\n\r\nc*\r\n", {2, 4}},
+      {"a\r\n\r\n*", {3}},
   };
-  for (const auto& [sortie, signale, attendu] : cas) {
-    Ecran ecran;
-    EXPECT_EQ(signaler_hors_format(sortie, ecran.console), signale) << sortie;
-    EXPECT_EQ(ecran.flux.str(), attendu) << sortie;
+  for (const auto& [sortie, numeros] : cas) {
+    EXPECT_EQ(enregistrements_hors_format(sortie), numeros) << sortie;
   }
 }
 

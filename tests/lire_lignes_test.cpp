@@ -486,7 +486,10 @@ TEST(LireLigneContraintesElements, AgreesWithTheSectionReaderOnRandomRecords) {
   std::uniform_int_distribution<int> nombre_de_valeurs(5, 7);
   for (int essai = 0; essai < 3000; ++essai) {
     std::string enregistrement = essai % 10 == 0 ? "2147483648" : std::to_string(essai % 500);
-    for (int k = nombre_de_valeurs(alea); k > 0; --k) enregistrement += " " + zone_au_hasard(alea);
+    for (int k = nombre_de_valeurs(alea); k > 0; --k) {
+      enregistrement += ' ';
+      enregistrement += zone_au_hasard(alea);
+    }
     const std::string contenu = enregistrement + "\n99 1. 1. 1. 1. 1. 1.\n";
     Banc section(contenu);
     Six attendues{};

@@ -623,8 +623,14 @@ std::string zone_de_record(std::mt19937& alea, bool premiere) {
   if (sorte < 88) return signe() + chiffres(14) + "." + chiffres(14);  // around 24 characters
   if (sorte < 91) return signe() + chiffres(3);
   if (sorte < 94) {
-    return "1" + chiffres(3) + "." + chiffres(2) + (tirage(alea) < 50 ? "E" : "D") + signe() +
-           chiffres(3);
+    std::string zone = "1";
+    zone += chiffres(3);
+    zone += '.';
+    zone += chiffres(2);
+    zone += tirage(alea) < 50 ? 'E' : 'D';
+    zone += signe();
+    zone += chiffres(3);
+    return zone;
   }
   if (sorte < 96)
     return signe() + chiffres(3) + (tirage(alea) < 50 ? "." : "") + "E" + signe() + chiffres(2);

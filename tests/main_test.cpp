@@ -1,10 +1,18 @@
 // The real binary on bad input and failing files: each case gets its message and status, and no
-// partial output is left where the run stopped before writing.
+// partial output is left where the run stopped before writing. Then the writing of the output:
+// replaced whole or left as it was, in place where a rename cannot serve, and no temporary left.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +88,11 @@ std::vector<Cas> cas_de_pannes() {
        std::string(comptes_essai),
        "wyrzab: Cannot write file '/dev/full': No space left on device\n", std::nullopt},
   };
+}
+
+// ctest names a case by its name alone.
+void PrintTo(const Cas& c, std::ostream* flux) {
+  *flux << c.nom;
 }
 
 class Pannes : public testing::TestWithParam<Cas> {};
@@ -188,6 +201,277 @@ TEST(BinaireAvecArguments, Aide) {
     EXPECT_EQ(resultat.erreurs, "") << option;
   }
 }
+
+// ---- Writing the output --------------------------------------------------------------------
+
+// The old output: longer than the new one, so that a file written in place shows its cut.
+const std::string ancienne_sortie = std::string(3000, 'a') + "\r\n";
+
+// Every entry under the folder, links not followed: a temporary left behind shows here.
+std::set<std::string> entrees(const fs::path& dossier) {
+  std::set<std::string> noms;
+  for (const auto& entree : fs::recursive_directory_iterator(dossier)) {
+    noms.insert(fs::relative(entree.path(), dossier).string());
+  }
+  return noms;
+}
+
+struct stat etat_de(const fs::path& chemin) {
+  struct stat etat {};
+  if (::stat(chemin.c_str(), &etat) != 0)
+    throw std::runtime_error("cannot stat " + chemin.string());
+  return etat;
+}
+
+// The small model with `noeuds` nodes: an output of about 54 bytes a node.
+std::string modele_de(int noeuds) {
+  std::string texte = fixture("essai.wyr");
+  const std::string fin_des_noeuds = "3 5. 0. 4.\n";
+  std::string ajout;
+  for (int n = 4; n <= noeuds; ++n) ajout += std::to_string(n) + " 1. 2. 3.\n";
+  texte.insert(texte.find(fin_des_noeuds) + fin_des_noeuds.size(), ajout);
+  texte.replace(texte.find("noeuds 3"), 8, "noeuds " + std::to_string(noeuds));
+  return texte;
+}
+
+// A small RAM-backed file system mounted on `point` in a mount namespace of the test process
+// alone, so that no other process sees it and it ends with the process at the latest.
+class DisqueRam {
+ public:
+  DisqueRam(const fs::path& point, std::string_view taille) : point_(point) {
+    fs::create_directory(point);
+    if (geteuid() != 0) {
+      raison_ = "mounting a file system needs root";
+    } else if (unshare(CLONE_NEWNS) != 0) {
+      raison_ = std::string("no mount namespace: ") + std::strerror(errno);
+    } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      raison_ = std::string("mounts cannot be made private: ") + std::strerror(errno);
+    } else if (mount("wyrzab-test", point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     ("size=" + std::string(taille)).c_str()) != 0) {
+      raison_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    } else {
+      monte_ = true;
+    }
+  }
+  ~DisqueRam() {
+    if (monte_) umount2(point_.c_str(), MNT_DETACH);
+  }
+  DisqueRam(const DisqueRam&) = delete;
+  DisqueRam& operator=(const DisqueRam&) = delete;
+
+  [[nodiscard]] const std::string& raison() const { return raison_; }
+
+ private:
+  fs::path point_;
+  std::string raison_;
+  bool monte_ = false;
+};
+
+enum class Apres {
+  remplacee,  // new bytes in a new file; the old one was never touched
+  en_place,   // new bytes in the same file
+  intacte,    // the old bytes in the same file
+};
+
+struct CasEcriture {
+  std::string nom;
+  void (*preparer)(const fs::path&) = nullptr;  // besides model.wyr (the small model)
+  std::string clavier = "model.wyr\nmodel.zab\n";
+  test::Lancement lancement{};
+  int statut = 0;
+  std::string erreurs;
+  std::optional<std::string> console = std::string(invites) + std::string(comptes_essai);
+  std::string sortie = "model.zab";  // read through its links; it exists before the run
+  Apres apres = Apres::remplacee;
+  bool disque_ram = false;                      // a full tmpfs on ram/ (root only)
+  bool racine = false;                          // needs root to hand a file to another user
+  void (*verifier)(const fs::path&) = nullptr;  // what else holds afterwards
+};
+
+void PrintTo(const CasEcriture& c, std::ostream* flux) {
+  *flux << c.nom;
+}
+
+void sortie_ancienne(const fs::path& d) {
+  ecrire_fichier(d / "model.zab", ancienne_sortie);
+}
+
+// Each case names only what differs from the defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+std::vector<CasEcriture> cas_d_ecriture() {
+  const std::string console_essai = std::string(invites) + std::string(comptes_essai);
+  const auto console_fermee = "wyrzab: Cannot write to the console\n";
+  return {
+      {.nom = "RemplaceeAvecSesDroits",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             fs::permissions(d / "model.zab", fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::others_read);
+           }},
+      {.nom = "LimiteDeTailleEnCoursDEcriture",
+       .preparer = sortie_ancienne,
+       .lancement = {.limite_taille = 1024},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot write file 'model.zab': File too large\n",
+       .apres = Apres::intacte},
+      // The out-of-format lines describe a written file: none when the write failed.
+      {.nom = "HorsFormatPuisLimiteDeTaille",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             ecrire_fichier(d / "hors.wyr", fixture("hors_format.wyr"));
+           },
+       .clavier = "hors.wyr\nmodel.zab\n",
+       .lancement = {.limite_taille = 1024},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot write file 'model.zab': File too large\n",
+       .apres = Apres::intacte},
+      {.nom = "DisqueRamPlein",
+       .preparer =
+           [](const fs::path& d) {
+             ecrire_fichier(d / "model.wyr", modele_de(300));
+             ecrire_fichier(d / "ram/model.zab", ancienne_sortie);
+           },
+       .clavier = "model.wyr\nram/model.zab\n",
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot write file 'ram/model.zab': No space left on device\n",
+       .console = std::string(invites) + " nombre de noeuds :         300\r\n"
+                                         " nombre d appuis :            2\r\n"
+                                         " nombre d elements  :            2\r\n",
+       .sortie = "ram/model.zab",
+       .apres = Apres::intacte,
+       .disque_ram = true},
+      {.nom = "InterruptionPendantLEcriture",
+       .preparer = sortie_ancienne,
+       .lancement = {.interruption_en_attente = true},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot write file 'model.zab': Interrupted system call\n",
+       .apres = Apres::intacte},
+      // Two levels of links, relative to their folders: the links stay, the final target is new.
+      {.nom = "LienSymbolique",
+       .preparer =
+           [](const fs::path& d) {
+             fs::create_directory(d / "liens");
+             fs::create_directory(d / "cibles");
+             ecrire_fichier(d / "cibles/vrai.zab", ancienne_sortie);
+             fs::create_symlink("../cibles/vrai.zab", d / "liens/relai");
+             fs::create_symlink("liens/relai", d / "model.zab");
+           },
+       .verifier =
+           [](const fs::path& d) {
+             EXPECT_TRUE(fs::is_symlink(d / "model.zab"));
+             EXPECT_TRUE(fs::is_symlink(d / "liens/relai"));
+           }},
+      // Both names show the new bytes.
+      {.nom = "LienPhysique",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             fs::create_hard_link(d / "model.zab", d / "autre.zab");
+           },
+       .apres = Apres::en_place,
+       .verifier =
+           [](const fs::path& d) {
+             EXPECT_EQ(lire_fichier(d / "autre.zab"), fixture("essai.zab"));
+           }},
+      {.nom = "DevNull", .clavier = "model.wyr\n/dev/null\n", .sortie = "/dev/null"},
+      // The user may write the file but create nothing beside it.
+      {.nom = "DossierEnLectureSeule",
+       .preparer =
+           [](const fs::path& d) {
+             fs::create_directory(d / "ferme");
+             ecrire_fichier(d / "ferme/model.zab", ancienne_sortie);
+             fs::permissions(d / "ferme/model.zab", fs::perms::all & ~fs::perms::owner_exec &
+                                                        ~fs::perms::group_exec &
+                                                        ~fs::perms::others_exec);
+             fs::permissions(d / "ferme", fs::perms::owner_read | fs::perms::owner_exec |
+                                              fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+           },
+       .clavier = "model.wyr\nferme/model.zab\n",
+       .lancement = {.sans_privileges = true},
+       .sortie = "ferme/model.zab",
+       .apres = Apres::en_place},
+      // Root's file, which nobody may write: a new file of his would not keep root as owner.
+      {.nom = "SortieDUnAutreUtilisateur",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             fs::permissions(d / "model.zab", fs::perms::all & ~fs::perms::owner_exec &
+                                                  ~fs::perms::group_exec & ~fs::perms::others_exec);
+           },
+       .lancement = {.sans_privileges = true},
+       .apres = Apres::en_place,
+       .racine = true,
+       .verifier = [](const fs::path& d) { EXPECT_EQ(etat_de(d / "model.zab").st_uid, 0U); }},
+      // The console fails before the output would be replaced: it stays as it was.
+      {.nom = "ConsoleTubeFerme",
+       .preparer = sortie_ancienne,
+       .lancement = {.ecran = test::Ecran::tube_ferme},
+       .statut = 2,
+       .erreurs = console_fermee,
+       .console = std::nullopt,
+       .apres = Apres::intacte},
+      {.nom = "ConsoleSurDevFull",
+       .preparer = sortie_ancienne,
+       .lancement = {.ecran = test::Ecran::plein},
+       .statut = 2,
+       .erreurs = console_fermee,
+       .console = std::nullopt,
+       .apres = Apres::intacte},
+      {.nom = "ConsoleFermee",
+       .preparer = sortie_ancienne,
+       .lancement = {.ecran = test::Ecran::ferme},
+       .statut = 2,
+       .erreurs = console_fermee,
+       .console = std::nullopt,
+       .apres = Apres::intacte},
+  };
+}
+#pragma GCC diagnostic pop
+
+class Ecriture : public testing::TestWithParam<CasEcriture> {};
+
+TEST_P(Ecriture, StatutMessageEtSortie) {
+  const CasEcriture& c = GetParam();
+  DossierTemporaire dossier;
+  fs::permissions(dossier.chemin(), fs::perms::all);  // reachable by nobody
+  if (c.racine && geteuid() != 0) GTEST_SKIP() << "only root has files that nobody may not own";
+  std::optional<DisqueRam> ram;
+  if (c.disque_ram) {
+    // 8 KiB: the old output takes one page, and the new one fills the other part-way through.
+    ram.emplace(dossier / "ram", "8k");
+    if (!ram->raison().empty()) GTEST_SKIP() << ram->raison();
+  }
+  ecrire_fichier(dossier / "model.wyr", fixture("essai.wyr"));
+  if (c.preparer) c.preparer(dossier.chemin());
+  const fs::path sortie = c.sortie.starts_with('/') ? fs::path(c.sortie) : dossier / c.sortie;
+  const auto avant = etat_de(sortie);
+  const auto noms_avant = entrees(dossier.chemin());
+
+  const auto resultat = test::lancer_wyrzab(c.clavier, dossier.chemin(), c.lancement);
+
+  EXPECT_EQ(resultat.statut, c.statut);
+  EXPECT_EQ(resultat.erreurs, c.erreurs);
+  if (c.console) {
+    EXPECT_EQ(resultat.sortie, *c.console);
+  }
+  EXPECT_EQ(entrees(dossier.chemin()), noms_avant) << "a file appeared or went";
+  const auto apres = etat_de(sortie);
+  EXPECT_EQ(apres.st_mode, avant.st_mode);  // the permission bits are kept
+  EXPECT_EQ(apres.st_nlink, avant.st_nlink);
+  if (S_ISREG(avant.st_mode)) {
+    EXPECT_EQ(apres.st_ino == avant.st_ino, c.apres != Apres::remplacee);
+    EXPECT_EQ(lire_fichier(sortie),
+              c.apres == Apres::intacte ? ancienne_sortie : fixture("essai.zab"));
+  }
+  if (c.verifier) c.verifier(dossier.chemin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Binaire, Ecriture, testing::ValuesIn(cas_d_ecriture()),
+                         [](const auto& parametre) { return parametre.param.nom; });
 
 }  // namespace
 }  // namespace wyrzab

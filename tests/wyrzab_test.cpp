@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,17 @@ std::string dans(const DossierTemporaire& dossier, std::string_view texte) {
 
 void preparer_essai(const fs::path& d) {
   ecrire_fichier(d / "essai.wyr", fixture("essai.wyr"));
+}
+
+// The output of hors_format.wyr: the small model's, with node 3's z coordinate too wide.
+std::string sortie_hors_format() {
+  auto sortie = fixture("essai.zab");
+  const std::string noeud_3 = "          3       5.00000       0.00000       4.00000\r\n";
+  const auto position = sortie.find(noeud_3);
+  if (position == std::string::npos) throw std::runtime_error("node 3 not in essai.zab");
+  sortie.replace(position, noeud_3.size(),
+                 "          3       5.00000       0.00000  ************\r\n");
+  return sortie;
 }
 
 // A file's expected state afterwards; no content means it must not exist.
@@ -220,6 +233,53 @@ TEST(Executer, ConsoleEnEchec) {
   EXPECT_FALSE(fs::exists(dossier / "sortie.zab"));
 }
 
+// A console that takes `place` bytes, then fails every write.
+class EcranLimite : public std::streambuf {
+ public:
+  explicit EcranLimite(std::size_t place) : place_(place) {}
+  std::string recu;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (recu.size() >= place_) return traits_type::eof();
+    recu += traits_type::to_char_type(c);
+    return c;
+  }
+
+ private:
+  std::size_t place_;
+};
+
+// The console is checked before the output is replaced, then after the out-of-format lines,
+// which follow the write: the output is as it was, or written whole.
+TEST(Executer, ConsoleQuiEchoueEnCours) {
+  const auto lignes_essai = console_essai();
+  struct Cas {
+    const char* nom;
+    std::size_t place;
+    std::optional<std::string> sortie;  // nullopt: as it was
+  };
+  const Cas cas[] = {
+      {"ApresLesInvites", invites().size(), std::nullopt},
+      {"PendantLesComptes", lignes_essai.size() - 1, std::nullopt},
+      {"PendantLesLignesHorsFormat", lignes_essai.size() + 5, sortie_hors_format()},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier / "hors_format.wyr", fixture("hors_format.wyr"));
+    ecrire_fichier(dossier / "sortie.zab", ancien);
+    std::istringstream clavier(dans(dossier, "'@/hors_format.wyr'\n'@/sortie.zab'\n"));
+    EcranLimite tampon(c.place);
+    std::ostream ecran(&tampon);
+    std::ostringstream erreurs;
+    EXPECT_EQ(executer({}, clavier, ecran, erreurs), 2);
+    EXPECT_EQ(erreurs.str(), "wyrzab: Cannot write to the console\n");
+    EXPECT_EQ(lire_fichier(dossier / "sortie.zab"), c.sortie.value_or(ancien));
+  }
+}
+
 // Runs `clavier` as an ordinary user: root may write where the permissions forbid it.
 std::optional<Execution> executer_sans_privileges(const std::string& clavier) {
   if (geteuid() != 0) return executer_dialogue(clavier);
@@ -308,11 +368,7 @@ TEST(Executer, SortieExistantePlusLongueRemplaceeExactement) {
 TEST(Executer, ValeurHorsFormatEcriteAvecStatut1) {
   DossierTemporaire dossier;
   ecrire_fichier(dossier / "hors_format.wyr", fixture("hors_format.wyr"));
-  auto attendu = fixture("essai.zab");
-  const std::string noeud_3 = "          3       5.00000       0.00000       4.00000\r\n";
-  ASSERT_NE(attendu.find(noeud_3), std::string::npos);
-  attendu.replace(attendu.find(noeud_3), noeud_3.size(),
-                  "          3       5.00000       0.00000  ************\r\n");
+  const auto attendu = sortie_hors_format();
 
   const auto execution =
       executer_dialogue(dans(dossier, "'@/hors_format.wyr'\n'@/hors_format.zab'\n"));
