@@ -206,16 +206,12 @@ class LectureDonnees {
   std::vector<Repere> reperes_;
 };
 
-[[noreturn]] void fichier_change(FichierWyr& fichier) {
-  fichier.signaler_changement();
-}
-
 // Line `ligne` (1-based) of `point`, read again: from the nearest position kept before it, the
 // groups are read one after the other as the first time, each naming the same element.
 std::array<double, 6> relire_ligne(FichierWyr& fichier, const PointContrainte& point, int ligne) {
   const auto r = static_cast<std::size_t>(ligne - 1);
   const std::size_t depart = r / pas_reperes;
-  if (depart >= point.reperes.size()) fichier_change(fichier);
+  if (depart >= point.reperes.size()) fichier.signaler_changement();
   fichier.repositionner(point.reperes[depart]);
   // The reader's console lines, which a file read again whole never gives, are not shown.
   std::ostringstream muet;
@@ -226,10 +222,10 @@ std::array<double, 6> relire_ligne(FichierWyr& fichier, const PointContrainte& p
     for (std::size_t i = depart * pas_reperes; i <= r; ++i) {
       const bool arret =
           lecteur.lire_ligne_contraintes_elements(static_cast<int>(i + 1), lue, i == r);
-      if (arret || lue.nuelcg != point.nuelcg[i]) fichier_change(fichier);
+      if (arret || lue.nuelcg != point.nuelcg[i]) fichier.signaler_changement();
     }
   } catch (const ArretProgramme&) {
-    fichier_change(fichier);
+    fichier.signaler_changement();
   }
   return lue.caracg;
 }

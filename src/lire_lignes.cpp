@@ -56,18 +56,9 @@ std::string_view effacer_mots(std::string_view texte, std::span<const std::strin
 }
 
 // Most records of a model have the one-record form as they stand, with plain decimal values; such
-// a record is read in one pass. Its zones hold only digits, signs and points: no header and no
-// position word, whose blanking would change nothing. Any other record is left to the zones; the
-// values, which the pass may have begun to fill, are cleared again.
-bool lire_constante_simple(std::string_view texte, std::int32_t& numero,
-                           std::array<double, 6>& valeurs) {
-  if (lxs_lecture_decimale(texte, numero, valeurs)) return true;
-  valeurs = {};
-  return false;
-}
-
-// The same for the records of nodes, sections and materials: the values go to the slot only when
-// the whole record is read.
+// a record is read in one pass. Its zones hold only digits, signs, points and exponents: no header
+// and no position word, whose blanking would change nothing. Any other record is left to the
+// zones: the slot receives the values only when the whole record is read.
 template <std::size_t N>
 bool lire_simple(std::string_view texte, std::int32_t& numero, std::array<double, N>& valeurs) {
   std::int32_t lu = 0;
@@ -366,7 +357,7 @@ bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& lign
   const Emplacement ou{console_, fichier_, "lecture contraintes element ", iele, false};
   while (lire(ou)) {
     repere_groupe_ = fichier_.repere_enregistrement();
-    if (valeurs ? lire_constante_simple(ligne_, ligne.nuelcg, ligne.caracg)
+    if (valeurs ? lire_simple(ligne_, ligne.nuelcg, ligne.caracg)
                 : lxs_verification_decimale(ligne_, fichier_.lisibles(), ligne.nuelcg,
                                             ligne.caracg.size())) {
       return false;

@@ -51,10 +51,9 @@ enum class Terme : int {
 
 // A record made of an integer and `reels.size()` reals, every zone a plain decimal (a sign, digits
 // and, for the reals, a point and digits and/or an E exponent), read in a single pass over its
-// characters. False for
-// any other record, or when a value does not decode: the record is then left to the functions
-// above, which read the same zones the same way. `entier` is set only on success; `reels` may
-// hold partial values after a failure.
+// characters. False for any other record, or when a value does not decode: the record is then left
+// to the functions above, which read the same zones the same way. `entier` is set only on success;
+// `reels` may hold partial values after a failure.
 [[nodiscard]] bool lxs_lecture_decimale(std::string_view ligne, std::int32_t& entier,
                                         std::span<double> reels);
 
