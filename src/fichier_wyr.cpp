@@ -21,6 +21,28 @@ EchecSysteme fichier_change(const std::string& nom) {
   return EchecSysteme{"Cannot read file '" + nom + "': the file changed during the conversion"};
 }
 
+// The bytes of an open file from a position, read without moving the descriptor's own position,
+// so that another thread reads the same descriptor at the same time.
+class SourcePositionnee final : public SourceOctets {
+ public:
+  SourcePositionnee(int numero, std::uint64_t position) : numero_(numero), position_(position) {}
+
+  long lire(char* tampon, std::size_t taille) override {
+    while (true) {
+      const auto lus = ::pread(numero_, tampon, taille, static_cast<off_t>(position_));
+      if (lus >= 0) {
+        position_ += static_cast<std::uint64_t>(lus);
+        return static_cast<long>(lus);
+      }
+      if (errno != EINTR) return -1;
+    }
+  }
+
+ private:
+  int numero_;
+  std::uint64_t position_;
+};
+
 }  // namespace
 
 SourceDescripteur::SourceDescripteur(int numero, std::string nom)
@@ -60,6 +82,16 @@ void SourceDescripteur::repositionner(std::uint64_t position) {
       ::lseek(numero_, static_cast<off_t>(position), SEEK_SET) < 0) {
     throw fichier_change(nom_);
   }
+}
+
+std::optional<std::uint64_t> SourceDescripteur::taille() const {
+  if (!relisible_) return std::nullopt;
+  return static_cast<std::uint64_t>(identite_.taille);
+}
+
+std::unique_ptr<SourceOctets> SourceDescripteur::independante(std::uint64_t position) const {
+  if (!relisible_) return nullptr;
+  return std::make_unique<SourcePositionnee>(numero_, position);
 }
 
 FichierWyr::FichierWyr(std::string_view contenu)
@@ -155,6 +187,7 @@ Lecture FichierWyr::lire(std::string_view& ligne) {
     return Lecture::enregistrement;
   }
   if (fin_signalee_) return Lecture::erreur;
+  if (saut_) rejoindre();
   if (lf_apres_cr_ || reste_de_ligne_) finir_ligne_precedente();
   if (disponible() <= longueur) garantir(longueur + 1);
   if (disponible() == 0) {
@@ -200,6 +233,62 @@ Lecture FichierWyr::lire(Enregistrement& enregistrement) {
   return lecture;
 }
 
+std::optional<std::uint64_t> FichierWyr::debut_suivant() const {
+  if (recule_ || fin_signalee_ || echec_source_ || lf_apres_cr_ || reste_de_ligne_) {
+    return std::nullopt;
+  }
+  return saut_ ? cible_ : origine_ + position_;
+}
+
+void FichierWyr::passer(std::uint64_t octets, std::int64_t lignes) {
+  cible_ = (saut_ ? cible_ : origine_ + position_) + octets;
+  saut_ = true;
+  dernier_ = {};
+  lisibles_dernier_ = 0;
+  numero_ligne_ += lignes;
+}
+
+// The records passed over end at `cible_`: reading goes on there, in the buffer when it holds
+// that position, otherwise from the source.
+void FichierWyr::rejoindre() {
+  saut_ = false;
+  if (cible_ >= origine_ && cible_ - origine_ <= donnees_.size()) {
+    position_ = static_cast<std::size_t>(cible_ - origine_);
+    return;
+  }
+  if (source_ == nullptr) {
+    position_ = donnees_.size();
+    return;
+  }
+  source_->repositionner(cible_);
+  donnees_ = {};
+  position_ = 0;
+  origine_ = cible_;
+  fin_source_ = echec_source_ = cr_cherche_ = false;
+}
+
+std::optional<std::uint64_t> FichierWyr::taille() const {
+  if (source_ == nullptr) return contenu_.size();
+  return source_->taille();
+}
+
+std::unique_ptr<FichierWyr> FichierWyr::independant(std::uint64_t position) const {
+  // From the byte before `position` on, up to and including the first LF.
+  const std::uint64_t depart = position == 0 ? 0 : position - 1;
+  std::unique_ptr<FichierWyr> autre;
+  if (source_ == nullptr) {
+    autre = std::make_unique<FichierWyr>(contenu_);
+    autre->position_ = static_cast<std::size_t>(std::min<std::uint64_t>(depart, contenu_.size()));
+  } else {
+    auto source = source_->independante(depart);
+    if (source == nullptr) return nullptr;
+    autre = std::make_unique<FichierWyr>(std::move(source), taille_bloc_);
+    autre->origine_ = depart;
+  }
+  if (position > 0) autre->passer_reste();
+  return autre;
+}
+
 void FichierWyr::reculer() {
   recule_ = true;
 }
@@ -227,7 +316,7 @@ void FichierWyr::repositionner(const Repere& repere) {
     fin_source_ = false;
     echec_source_ = false;
   }
-  fin_signalee_ = recule_ = lf_apres_cr_ = reste_de_ligne_ = cr_cherche_ = false;
+  fin_signalee_ = recule_ = lf_apres_cr_ = reste_de_ligne_ = cr_cherche_ = saut_ = false;
   prochain_cr_ = nullptr;
   dernier_ = {};
   lisibles_dernier_ = 0;

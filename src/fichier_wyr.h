@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,14 @@ class SourceOctets {
   virtual void repositionner(std::uint64_t /*position*/) {}
   // The file's name, for the report of a file that changed.
   [[nodiscard]] virtual std::string nom() const { return {}; }
+  // The size of the input as first read, when it is known.
+  [[nodiscard]] virtual std::optional<std::uint64_t> taille() const { return std::nullopt; }
+  // A second source of the same bytes from byte `position`, that another thread may read while
+  // this one is read; nullptr when the input cannot be read twice.
+  [[nodiscard]] virtual std::unique_ptr<SourceOctets> independante(
+      std::uint64_t /*position*/) const {
+    return nullptr;
+  }
 };
 
 // The input file, read in blocks through its descriptor. A regular file whose position can be
@@ -63,6 +72,8 @@ class SourceDescripteur final : public SourceOctets {
   [[nodiscard]] bool relisible() const override { return relisible_; }
   void repositionner(std::uint64_t position) override;
   [[nodiscard]] std::string nom() const override { return nom_; }
+  [[nodiscard]] std::optional<std::uint64_t> taille() const override;
+  [[nodiscard]] std::unique_ptr<SourceOctets> independante(std::uint64_t position) const override;
 
   [[nodiscard]] int erreur() const { return erreur_; }
 
@@ -116,6 +127,21 @@ class FichierWyr {
   // been opened there, its lines counted from that record's. Only for a `relisible` input;
   // throws EchecSysteme when the file changed since it was first read.
   void repositionner(const Repere& repere);
+  // Where the next record starts in the input, when it is known without reading on: not after a
+  // record given back, the end of the file, a read failure, or a record whose line end or rest
+  // of line is still to be passed.
+  [[nodiscard]] std::optional<std::uint64_t> debut_suivant() const;
+  // The next `lignes` records, `octets` bytes with their line ends from debut_suivant(), count
+  // as read: their lines are counted and reading goes on after them. They cannot be given back.
+  // The bytes are not looked at: the next read finds its record in the buffer or reads from there.
+  void passer(std::uint64_t octets, std::int64_t lignes);
+  // The size of the input as first read, when it is known.
+  [[nodiscard]] std::optional<std::uint64_t> taille() const;
+  // Another reader of the same input, for another thread: its first record is the first one
+  // that starts at or after byte `position` (just after a LF, where a record always starts), its
+  // positions count from the start of the input and its lines from 1. nullptr when the input
+  // cannot be read twice.
+  [[nodiscard]] std::unique_ptr<FichierWyr> independant(std::uint64_t position) const;
   // Throws the EchecSysteme of a file that no longer gives what it gave at its first reading:
   // "Cannot read file '<name>': the file changed during the conversion".
   [[noreturn]] void signaler_changement() const;
@@ -129,6 +155,7 @@ class FichierWyr {
   void finir_ligne_precedente();
   void passer_reste();
   void garder_dernier();
+  void rejoindre();
   const char* prochain_cr(const char* debut);
   const char* fin_de_ligne(const char* debut, std::size_t n);
 
@@ -155,6 +182,9 @@ class FichierWyr {
   std::string_view dernier_;  // the last record, in the buffer or, once the buffer moves, in garde_
   std::array<char, longueur_enregistrement> garde_{};
   std::int64_t numero_ligne_ = 0;
+  // Records passed over without reading: the next read starts at `cible_`.
+  bool saut_ = false;
+  std::uint64_t cible_ = 0;
 };
 
 // Reads the next record; on failure writes "erreur i/o" or "fin de fichier" and returns false.

@@ -1,11 +1,13 @@
 #include "lire_donnees_wyr.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include "console.h"
+#include "contraintes_anticipees.h"
 #include "fichier_wyr.h"
 #include "lire_lignes.h"
 #include "lxs_lexica.h"
@@ -50,13 +52,19 @@ constexpr std::string_view erreur_point = "erreur lecture contraintes generalise
 
 class LectureDonnees {
  public:
-  LectureDonnees(FichierWyr& fichier, Console& console, Modele& modele)
-      : fichier_(fichier), console_(console), modele_(modele), lecteur_(fichier, console) {}
+  LectureDonnees(FichierWyr& fichier, Console& console, Modele& modele,
+                 const ReglageAnticipation& reglage)
+      : fichier_(fichier),
+        console_(console),
+        modele_(modele),
+        reglage_(reglage),
+        lecteur_(fichier, console) {}
 
   void lire() {
     modele_.nnoe = modele_.napp = modele_.nele = modele_.ncog = 0;
     modele_.points.clear();
     modele_.valeurs_relues = fichier_.relisible();
+    anticiper();
     while (lire_enregistrement()) {
       switch (section_de(enregistrement_)) {
         case Section::noeuds:
@@ -170,6 +178,20 @@ class LectureDonnees {
     lire_lignes(point);
   }
 
+  // The second part of a large input that can be read again goes to the second thread, from the
+  // start: the stress blocks are most of such a file, and its first part, which also holds the
+  // nodes, supports and elements, takes the scan longer per line.
+  void anticiper() {
+    if (!modele_.valeurs_relues) return;
+    const auto taille = fichier_.taille();
+    if (!taille || *taille < reglage_.taille_minimale) return;
+    const auto lignes_blocs =
+        static_cast<std::size_t>(capacite_points) * (std::size_t{capacite_elements} + 1);
+    anticipees_ =
+        ContraintesAnticipees::lancer(fichier_, reglage_.partage.value_or(*taille * 2 / 5),
+                                      reglage_.lignes_maximum.value_or(lignes_blocs));
+  }
+
   // The block ends after `nele` groups, at the next header or at the end of the file. Its lines
   // gather in buffers kept from point to point and are stored at their exact number.
   void lire_lignes(PointContrainte& point) {
@@ -180,6 +202,8 @@ class LectureDonnees {
     LigneContrainte ligne;
     bool arret = false;
     for (int iele = 1; iele <= modele_.nele && !arret; ++iele) {
+      iele += prendre_lignes_verifiees(iele);
+      if (iele > modele_.nele) break;
       arret = lecteur_.lire_ligne_contraintes_elements(iele, ligne, !relues);
       nuelcg_.push_back(ligne.nuelcg);
       if (!relues) caracg_.push_back(ligne.caracg);
@@ -195,15 +219,44 @@ class LectureDonnees {
     point.reperes.assign(reperes_.begin(), reperes_.end());
   }
 
+  // The plain stress lines the second thread checked from the next record on, for slots iele
+  // and after, taken as if read one by one: their elements, their places, their lines counted.
+  // Returns how many were taken.
+  int prendre_lignes_verifiees(int iele) {
+    if (anticipees_ == nullptr) return 0;
+    int prises = 0;
+    while (true) {
+      const auto debut = fichier_.debut_suivant();
+      if (!debut) break;
+      const auto suite = anticipees_->suite_simple(
+          *debut, static_cast<std::size_t>(modele_.nele - (iele + prises) + 1));
+      if (suite.nombre == 0) break;
+      nuelcg_.insert(nuelcg_.end(), suite.elements, suite.elements + suite.nombre);
+      std::uint64_t position = *debut;
+      std::int64_t ligne = fichier_.numero_ligne() + 1;
+      for (std::size_t j = 0; j < suite.nombre; ++j) {
+        if ((iele + prises - 1) % pas_reperes == 0) reperes_.push_back({position, ligne});
+        position += suite.longueurs[j];
+        ++ligne;
+        ++prises;
+      }
+      anticipees_->prendre(suite.nombre, position - *debut);
+      fichier_.passer(position - *debut, static_cast<std::int64_t>(suite.nombre));
+    }
+    return prises;
+  }
+
   FichierWyr& fichier_;
   Console& console_;
   Modele& modele_;
+  const ReglageAnticipation& reglage_;
   LecteurWyr lecteur_;
   std::string_view enregistrement_;  // the record being scanned
   TableZones zones_;
   std::vector<std::int32_t> nuelcg_;
   std::vector<std::array<double, 6>> caracg_;
   std::vector<Repere> reperes_;
+  std::unique_ptr<ContraintesAnticipees> anticipees_;  // stopped when the file has been read
 };
 
 // Line `ligne` (1-based) of `point`, read again: from the nearest position kept before it, the
@@ -232,8 +285,9 @@ std::array<double, 6> relire_ligne(FichierWyr& fichier, const PointContrainte& p
 
 }  // namespace
 
-void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele) {
-  LectureDonnees(fichier, console, modele).lire();
+void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
+                      const ReglageAnticipation& reglage) {
+  LectureDonnees(fichier, console, modele, reglage).lire();
 }
 
 std::vector<std::array<double, 6>> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,

@@ -5,6 +5,8 @@
 // its console line.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -15,7 +17,20 @@ class FichierWyr;
 struct Modele;
 struct EtatContrainte;
 
-void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele);
+// The stress lines of an input that can be read twice are checked ahead on a second thread,
+// from the first stress header on, when what is left from there holds at least `taille_minimale`
+// bytes. The second thread starts halfway through what is left, or at byte `partage`, and checks
+// at most `lignes_maximum` lines (by default half as many as the stress blocks can hold, so that
+// its memory does not grow with lines that are no stress lines). The model, the console lines and
+// the stops are the same as without it.
+struct ReglageAnticipation {
+  std::uint64_t taille_minimale = std::uint64_t{1} << 20;
+  std::optional<std::uint64_t> partage;
+  std::optional<std::size_t> lignes_maximum;
+};
+
+void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
+                      const ReglageAnticipation& reglage = {});
 
 // The six values of each stress state, in order: held by the model, or read again from the file
 // the model was read from, through the stress reader, from the position kept for its group. The

@@ -27,6 +27,7 @@ namespace {
 Conversion convertir_fichier(const FichierOuvert& entree, Console& console) {
   auto source = std::make_unique<SourceDescripteur>(entree.descripteur.numero(), entree.nom);
   const auto& lecture = *source;
+  preparer_memoire(lecture.taille().value_or(0));
   FichierWyr fichier(std::move(source));
   auto conversion = convertir(fichier, console);
   if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());

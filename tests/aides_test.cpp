@@ -30,6 +30,13 @@ void ecrire_fichier(const std::filesystem::path& chemin, std::string_view octets
   if (!flux) throw std::runtime_error("cannot write " + chemin.string());
 }
 
+std::unique_ptr<SourceOctets> SourceMemoire::independante(std::uint64_t position) const {
+  if (!relisible_) return nullptr;
+  auto copie = std::make_unique<SourceMemoire>(octets_, true, morceau_);
+  copie->position_ = position;
+  return copie;
+}
+
 long SourceMemoire::lire(char* tampon, std::size_t taille) {
   if (position_ >= octets_.size()) return 0;
   const auto debut = static_cast<std::size_t>(position_);

@@ -27,6 +27,12 @@ class SourceMemoire final : public SourceOctets {
   [[nodiscard]] bool relisible() const override { return relisible_; }
   void repositionner(std::uint64_t position) override { position_ = position; }
   [[nodiscard]] std::string nom() const override { return "memoire"; }
+  [[nodiscard]] std::optional<std::uint64_t> taille() const override {
+    if (!relisible_) return std::nullopt;
+    return octets_.size();
+  }
+  // A copy of the bytes from `position`, in the same chunks.
+  [[nodiscard]] std::unique_ptr<SourceOctets> independante(std::uint64_t position) const override;
 
   std::string& octets() { return octets_; }
 

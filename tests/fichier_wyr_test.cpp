@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,6 +280,89 @@ TEST(FichierWyr, RepositionnerGivesTheSameRecordsAgain) {
   }
 }
 
+struct RecordLu {
+  std::string texte;
+  std::uint64_t debut = 0;
+  friend bool operator==(const RecordLu&, const RecordLu&) = default;
+};
+
+std::vector<RecordLu> records_et_debuts(FichierWyr& fichier) {
+  std::vector<RecordLu> records;
+  std::string_view ligne;
+  while (fichier.lire(ligne) == Lecture::enregistrement) {
+    records.push_back({std::string(ligne), fichier.repere_enregistrement().position});
+  }
+  return records;
+}
+
+std::unique_ptr<FichierWyr> en_memoire_ou_par_blocs(const std::string& contenu, std::size_t bloc) {
+  if (bloc == 0) return std::make_unique<FichierWyr>(contenu);
+  return std::make_unique<FichierWyr>(std::make_unique<test::SourceMemoire>(contenu, true, 7),
+                                      bloc);
+}
+
+// A second reader started at any byte gives the records from the first LF on, as the first
+// reader gave them, at the same positions.
+TEST(FichierWyr, AnIndependentReaderStartsAfterTheFirstLineFeed) {
+  for (const auto& cas : cas_fichiers) {
+    for (const std::size_t bloc : {0, 134, 1 << 16}) {
+      SCOPED_TRACE(std::string(cas.nom) + ", blocks of " + std::to_string(bloc));
+      auto fichier = en_memoire_ou_par_blocs(cas.contenu, bloc);
+      EXPECT_EQ(fichier->taille(), cas.contenu.size());
+      const auto records = records_et_debuts(*fichier);
+      for (std::size_t p = 0; p <= cas.contenu.size(); ++p) {
+        const std::size_t lf = p == 0 ? 0 : cas.contenu.find('\n', p - 1);
+        const std::size_t premier = p == 0 ? 0 : lf == std::string::npos ? SIZE_MAX : lf + 1;
+        std::vector<RecordLu> attendus;
+        std::copy_if(records.begin(), records.end(), std::back_inserter(attendus),
+                     [premier](const RecordLu& r) { return r.debut >= premier; });
+        const auto second = fichier->independant(p);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(records_et_debuts(*second), attendus) << "from byte " << p;
+      }
+    }
+  }
+  // An input given once has no second reader.
+  FichierWyr tuyau(test::source_tuyau("un\ndeux\n"));
+  EXPECT_EQ(tuyau.independant(0), nullptr);
+  EXPECT_EQ(tuyau.taille(), std::nullopt);
+}
+
+// Records passed over by their lengths are counted as read: the next read gives the record after
+// them with its line number, from the buffer or from the source.
+TEST(FichierWyr, PasserGoesOnAfterTheRecordsPassed) {
+  for (const auto& cas : cas_fichiers) {
+    for (const std::size_t bloc : {0, 134, 1 << 16}) {
+      SCOPED_TRACE(std::string(cas.nom) + ", blocks of " + std::to_string(bloc));
+      const auto records = records_et_debuts(*en_memoire_ou_par_blocs(cas.contenu, bloc));
+      const auto fin_de = [&](std::size_t r) {
+        return r < records.size() ? records[r].debut : cas.contenu.size();
+      };
+      for (std::size_t k = 0; k < records.size(); ++k) {
+        for (std::size_t m = 1; k + m <= records.size(); ++m) {
+          auto fichier = en_memoire_ou_par_blocs(cas.contenu, bloc);
+          std::string_view ligne;
+          for (std::size_t i = 0; i < k; ++i)
+            ASSERT_EQ(fichier->lire(ligne), Lecture::enregistrement);
+          const auto debut = fichier->debut_suivant();
+          if (!debut) continue;  // a line end or the rest of a long line still to pass
+          ASSERT_EQ(*debut, records[k].debut);
+          fichier->passer(fin_de(k + m) - records[k].debut, static_cast<std::int64_t>(m));
+          EXPECT_EQ(fichier->numero_ligne(), static_cast<std::int64_t>(k + m));
+          EXPECT_EQ(fichier->debut_suivant(), fin_de(k + m));
+          if (k + m == records.size()) {
+            EXPECT_EQ(fichier->lire(ligne), Lecture::fin_de_fichier);
+            continue;
+          }
+          ASSERT_EQ(fichier->lire(ligne), Lecture::enregistrement) << k << " + " << m;
+          EXPECT_EQ(ligne, records[k + m].texte) << k << " + " << m;
+          EXPECT_EQ(fichier->numero_ligne(), static_cast<std::int64_t>(k + m + 1));
+        }
+      }
+    }
+  }
+}
+
 // A regular file is read again; a pipe gives its bytes once. A file changed since it was opened
 // (another size, other times) is not read again.
 TEST(SourceDescripteur, RegularFilesAreReadAgainUnlessChanged) {
@@ -320,6 +405,36 @@ TEST(SourceDescripteur, RegularFilesAreReadAgainUnlessChanged) {
     EXPECT_EQ(fichier.lire(ligne), Lecture::fin_de_fichier);
   }
   ::close(tuyau[0]);
+}
+
+// A second reader of an open file reads it where asked without moving the first one.
+TEST(SourceDescripteur, ASecondReaderLeavesTheFirstWhereItWas) {
+  std::string contenu;
+  std::vector<std::string> lignes;
+  for (int i = 0; i < 300; ++i) {
+    lignes.push_back("ligne " + std::to_string(i));
+    contenu += lignes.back() + "\n";
+  }
+  const test::DossierTemporaire dossier;
+  test::ecrire_fichier(dossier / "m.wyr", contenu);
+  const int numero = ::open((dossier / "m.wyr").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(numero, 0);
+  {
+    FichierWyr fichier(std::make_unique<SourceDescripteur>(numero, "m.wyr"), 134);
+    EXPECT_EQ(fichier.taille(), contenu.size());
+    std::string_view ligne;
+    ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
+    const auto second = fichier.independant(contenu.size() / 2);
+    ASSERT_NE(second, nullptr);
+    const auto fin = records_et_debuts(*second);
+    ASSERT_FALSE(fin.empty());
+    EXPECT_EQ(fin.back().texte, lignes.back());
+    EXPECT_EQ(fin.front().debut, contenu.find('\n', contenu.size() / 2 - 1) + 1);
+    std::vector<std::string> suite{std::string(ligne)};
+    while (fichier.lire(ligne) == Lecture::enregistrement) suite.emplace_back(ligne);
+    EXPECT_EQ(suite, lignes);
+  }
+  ::close(numero);
 }
 
 }  // namespace

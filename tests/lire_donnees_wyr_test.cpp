@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "aides_test.h"
@@ -377,6 +383,202 @@ TEST(LireValeursEtats, AFileChangedUnderTheRunIsASystemFailure) {
     }
     EXPECT_EQ(ecran.str().find("fin de fichier"), std::string::npos);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stress lines checked ahead on a second thread
+
+struct LectureComplete {
+  Modele modele;
+  std::string console;
+  std::optional<ArretProgramme> arret;
+};
+
+LectureComplete lire_avec(FichierWyr& fichier, const ReglageAnticipation& reglage) {
+  LectureComplete lu;
+  std::ostringstream ecran;
+  Console console(ecran);
+  try {
+    lire_donnees_wyr(fichier, console, lu.modele, reglage);
+  } catch (const ArretProgramme& arret) {
+    lu.arret = arret;
+  }
+  lu.console = ecran.str();
+  return lu;
+}
+
+const ReglageAnticipation sans_anticipation{
+    .taille_minimale = UINT64_MAX, .partage = std::nullopt, .lignes_maximum = std::nullopt};
+
+// Everything the reading leaves for what follows: counts, every stress line's element, the
+// complete groups, the positions kept for reading again, the console and the stop.
+void comparer(const LectureComplete& lu, const LectureComplete& attendu) {
+  EXPECT_EQ(lu.console, attendu.console);
+  ASSERT_EQ(lu.arret.has_value(), attendu.arret.has_value());
+  if (attendu.arret) {
+    EXPECT_EQ(lu.arret->texte, attendu.arret->texte);
+    EXPECT_EQ(lu.arret->ligne, attendu.arret->ligne);
+  }
+  EXPECT_EQ(lu.modele.nele, attendu.modele.nele);
+  EXPECT_EQ(lu.modele.ncog, attendu.modele.ncog);
+  ASSERT_EQ(lu.modele.points.size(), attendu.modele.points.size());
+  for (std::size_t p = 0; p < attendu.modele.points.size(); ++p) {
+    const auto& a = lu.modele.points[p];
+    const auto& b = attendu.modele.points[p];
+    EXPECT_EQ(a.nucg, b.nucg);
+    EXPECT_EQ(a.nuelcg, b.nuelcg) << "point " << p + 1;
+    EXPECT_EQ(a.completes, b.completes);
+    ASSERT_EQ(a.reperes.size(), b.reperes.size()) << "point " << p + 1;
+    for (std::size_t r = 0; r < b.reperes.size(); ++r) {
+      EXPECT_EQ(a.reperes[r].position, b.reperes[r].position) << "point " << p + 1;
+      EXPECT_EQ(a.reperes[r].ligne, b.reperes[r].ligne) << "point " << p + 1;
+    }
+  }
+}
+
+std::string remplacer_tout(std::string texte, std::string_view ancien, std::string_view nouveau) {
+  for (auto i = texte.find(ancien); i != std::string::npos;
+       i = texte.find(ancien, i + nouveau.size())) {
+    texte.replace(i, ancien.size(), nouveau);
+  }
+  return texte;
+}
+
+// Models whose stress blocks hold every kind of line: plain lines, groups of several records,
+// comments, CR LF and lone CR line ends, a long line cut to a plain record, a short last block,
+// and a line that stops the run.
+std::vector<std::pair<std::string, std::string>> modeles_anticipes() {
+  const std::string base = modele_a_contraintes(40);
+  const auto point_2 = base.find("POINT 2");
+  const auto point_3 = base.find("POINT 3");
+  std::string long_plat = base;
+  long_plat.insert(base.find('\n', point_2 + 200) + 1,
+                   "7 1. 2. 3. 4. 5. 6." + std::string(150, ' ') + "7.\n");
+  std::string arret = base;
+  const auto ligne = arret.find("\n33 ", point_3) + 1;
+  arret.replace(ligne, arret.find('\n', ligne) - ligne, "33 1. 2. 3. 4. 5. 1.0E999");
+  std::string cr_seuls = remplacer_tout(base.substr(point_2), "\n", "\r");
+  return {
+      {"plain LF", base},
+      {"CR LF", remplacer_tout(base, "\n", "\r\n")},
+      {"lone CR from point 2", base.substr(0, point_2) + cr_seuls},
+      {"long line cut to a plain record", long_plat},
+      {"short last block",
+       base + "CONTRAINTES POINT 4 :\n1 1. 2. 3. 4. 5. 6.\n2 7. 8. 9. 1. 2. 3."},
+      {"stop in point 3", arret},
+  };
+}
+
+// Wherever the second thread starts, however far it has got, and however few lines it may check,
+// the reading gives what it gives on one thread.
+TEST(LireDonneesWyr, StressLinesCheckedAheadGiveTheSameReading) {
+  for (const auto& [nom, contenu] : modeles_anticipes()) {
+    SCOPED_TRACE(nom);
+    FichierWyr seul(contenu);
+    const LectureComplete attendu = lire_avec(seul, sans_anticipation);
+    // Every third record start, and the bytes on either side of one in ten.
+    std::vector<std::uint64_t> partages;
+    for (std::size_t i = 0, n = 0; i < contenu.size(); ++i) {
+      if (i > 0 && contenu[i - 1] != '\n' && contenu[i - 1] != '\r') continue;
+      if (n % 10 == 0 && i > 0) partages.push_back(i - 1);
+      if (n % 3 == 0) partages.push_back(i);
+      if (n % 10 == 0) partages.push_back(i + 1);
+      ++n;
+    }
+    for (const std::size_t bloc : {0, 150}) {
+      for (const std::optional<std::size_t> maximum : {std::optional<std::size_t>{}, {5}}) {
+        if (bloc != 0 && maximum) continue;
+        for (const std::uint64_t partage : partages) {
+          SCOPED_TRACE("split at " + std::to_string(partage) + ", blocks of " +
+                       std::to_string(bloc) + ", at most " +
+                       (maximum ? std::to_string(*maximum) : "all") + " lines");
+          auto fichier = bloc == 0
+                             ? std::make_unique<FichierWyr>(contenu)
+                             : std::make_unique<FichierWyr>(
+                                   std::make_unique<test::SourceMemoire>(contenu, true, 61), bloc);
+          comparer(lire_avec(*fichier,
+                             {.taille_minimale = 0, .partage = partage, .lignes_maximum = maximum}),
+                   attendu);
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// The input of the scan, whose reads past `attente` wait until the second reader has met the end
+// of the file, so that the lines it checked are there when the scan arrives. The bytes the scan
+// reads are counted.
+class SourceEnAttente final : public SourceOctets {
+ public:
+  struct Partage {
+    std::string octets;
+    std::atomic<bool> second_au_bout{false};
+  };
+
+  SourceEnAttente(std::shared_ptr<Partage> partage, std::uint64_t attente, bool second)
+      : partage_(std::move(partage)), attente_(attente), second_(second) {}
+
+  long lire(char* tampon, std::size_t taille) override {
+    const auto& octets = partage_->octets;
+    if (!second_ && position_ >= attente_) {
+      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!partage_->second_au_bout && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    const auto debut = static_cast<std::size_t>(std::min<std::uint64_t>(position_, octets.size()));
+    const std::size_t n = std::min(taille, octets.size() - debut);
+    std::copy_n(octets.data() + debut, n, tampon);
+    position_ += n;
+    if (second_ && n == 0) partage_->second_au_bout = true;
+    if (!second_) lus_ += n;
+    return static_cast<long>(n);
+  }
+  [[nodiscard]] bool relisible() const override { return true; }
+  void repositionner(std::uint64_t position) override { position_ = position; }
+  [[nodiscard]] std::optional<std::uint64_t> taille() const override {
+    return partage_->octets.size();
+  }
+  [[nodiscard]] std::unique_ptr<SourceOctets> independante(std::uint64_t position) const override {
+    auto second = std::make_unique<SourceEnAttente>(partage_, 0, true);
+    second->position_ = position;
+    return second;
+  }
+  [[nodiscard]] std::uint64_t lus() const { return lus_; }
+
+ private:
+  std::shared_ptr<Partage> partage_;
+  std::uint64_t attente_;
+  bool second_;
+  std::uint64_t position_ = 0;
+  std::uint64_t lus_ = 0;
+};
+
+// With the second thread ahead, the scan takes its lines instead of reading them: of the blocks
+// after the split, made of plain lines, it reads little more than the headers.
+TEST(LireDonneesWyr, TheScanTakesTheLinesCheckedAhead) {
+  const std::string base = modele_a_contraintes(200);
+  std::string contenu = base.substr(0, base.find("CONTRAINTES GENERALISEES POINT 2"));
+  for (int p = 2; p <= 3; ++p) {
+    contenu += "CONTRAINTES GENERALISEES POINT " + std::to_string(p) + " :\n";
+    for (int e = 1; e <= 200; ++e) {
+      contenu += std::to_string(e) + " " + std::to_string(p) + ".5 -1.0E-3 2. 3. 4. 5.\n";
+    }
+  }
+  const auto partage = contenu.find("CONTRAINTES GENERALISEES POINT 2");
+  auto commun = std::make_shared<SourceEnAttente::Partage>();
+  commun->octets = contenu;
+  auto source = std::make_unique<SourceEnAttente>(commun, partage, false);
+  const auto& lecture = *source;
+  FichierWyr fichier(std::move(source), 512);
+  const LectureComplete lu =
+      lire_avec(fichier, {.taille_minimale = 0, .partage = partage, .lignes_maximum = {}});
+  ASSERT_TRUE(commun->second_au_bout);
+  FichierWyr seul(contenu);
+  comparer(lu, lire_avec(seul, sans_anticipation));
+  EXPECT_EQ(lu.modele.points.at(2).nuelcg.size(), 200U);
+  EXPECT_LT(lecture.lus(), partage + (contenu.size() - partage) / 4);
 }
 
 }  // namespace

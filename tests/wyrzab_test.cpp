@@ -1,5 +1,6 @@
 #include "wyrzab.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "aides_test.h"
+#include "console.h"
+#include "fichier_wyr.h"
 #include "ligne_de_commande.h"
 
 namespace wyrzab {
@@ -727,6 +730,52 @@ TEST(ExecuterAvecNoms, ArretsAvecLeurLigne) {
     EXPECT_EQ(execution.erreurs, "wyrzab: " + place + ": " + c.texte + "\n");
     verifier_apres(dossier, {{"m.zab", ""}});
   }
+}
+
+// A model of more than a megabyte read from a regular file (its stress lines checked ahead on a
+// second thread, its values read again) converts to the same bytes and console lines as the same
+// model given once through a pipe, read on one thread with its values held.
+TEST(Convertir, ALargeFileConvertsAsThroughAPipe) {
+  constexpr int nele = 400;
+  std::string modele = "noeuds " + std::to_string(nele + 1) + "\n";
+  for (int n = 1; n <= nele + 1; ++n)
+    modele += std::to_string(n) + " " + std::to_string(n) + ". 0. 0.\n";
+  modele += "appuis 1\n1 1 Dx Dy Dz Rx Ry Rz\nbarres " + std::to_string(nele) + "\n";
+  for (int e = 1; e <= nele; ++e) {
+    modele +=
+        std::to_string(e) + " " + std::to_string(e) + " " + std::to_string(e + 1) + " 0. 0.\n";
+  }
+  for (int e = 1; e <= nele; ++e) {
+    modele += std::to_string(e) + " " + std::to_string(1 + e % 3) + ". 1. 1. 1. 1. 1.\n";
+  }
+  modele += "MATERIAUX\n";
+  for (int e = 1; e <= nele; ++e) modele += std::to_string(e) + " 2.1E8 0.3 78.5 1.2E-5\n";
+  for (int p = 1; p <= 80; ++p) {
+    modele += "CONTRAINTES GENERALISEES POINT " + std::to_string(p) + " :\n";
+    for (int e = 1; e <= nele; ++e) {
+      const std::string v = std::to_string((e * 7 + p * 13) % 1000);
+      modele += std::to_string(e) + " -" + v + ".5 " + v + ".25 1.5E-3 0.1 -2. " + v + ".\n";
+    }
+  }
+  ASSERT_GT(modele.size(), std::size_t{1} << 20);
+  const test::DossierTemporaire dossier;
+  test::ecrire_fichier(dossier / "grand.wyr", modele);
+  const int numero = ::open((dossier / "grand.wyr").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(numero, 0);
+  std::ostringstream ecran_fichier;
+  Console console_fichier(ecran_fichier);
+  FichierWyr fichier(std::make_unique<SourceDescripteur>(numero, "grand.wyr"));
+  const Conversion depuis_fichier = convertir(fichier, console_fichier);
+  ::close(numero);
+  std::ostringstream ecran_tuyau;
+  Console console_tuyau(ecran_tuyau);
+  FichierWyr tuyau(test::source_tuyau(modele));
+  const Conversion depuis_tuyau = convertir(tuyau, console_tuyau);
+  EXPECT_EQ(depuis_fichier.statut, 0);
+  EXPECT_EQ(depuis_fichier.statut, depuis_tuyau.statut);
+  ASSERT_TRUE(depuis_fichier.sortie && depuis_tuyau.sortie);
+  EXPECT_TRUE(*depuis_fichier.sortie == *depuis_tuyau.sortie);
+  EXPECT_EQ(ecran_fichier.str(), ecran_tuyau.str());
 }
 
 }  // namespace

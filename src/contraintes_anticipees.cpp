@@ -1,0 +1,137 @@
+#include "contraintes_anticipees.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+#include "fichier_wyr.h"
+#include "lxs_lexica.h"
+
+namespace wyrzab {
+
+namespace {
+
+constexpr std::size_t reels_par_ligne = 6;
+// The thread publishes its lines in runs, so that the scan seldom reads a cache line it writes.
+constexpr std::size_t lignes_par_publication = 64;
+constexpr std::size_t lignes_par_controle_arret = 256;
+
+}  // namespace
+
+ContraintesAnticipees::Lignes::Lignes(std::size_t maximum)
+    : octets_(maximum * (sizeof(std::int32_t) + sizeof(std::uint8_t))) {
+  if (maximum == 0) return;
+  zone_ = ::mmap(nullptr, octets_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (zone_ == MAP_FAILED) {
+    zone_ = nullptr;
+    throw std::bad_alloc();
+  }
+#ifdef MADV_HUGEPAGE
+  ::madvise(zone_, octets_, MADV_HUGEPAGE);
+#endif
+  valeur = static_cast<std::int32_t*>(zone_);
+  longueur = reinterpret_cast<std::uint8_t*>(valeur + maximum);
+}
+
+ContraintesAnticipees::Lignes::~Lignes() {
+  if (zone_ != nullptr) ::munmap(zone_, octets_);
+}
+
+ContraintesAnticipees::ContraintesAnticipees(std::size_t maximum)
+    : maximum_(maximum), lignes_(maximum) {}
+
+std::unique_ptr<ContraintesAnticipees> ContraintesAnticipees::lancer(const FichierWyr& fichier,
+                                                                     std::uint64_t depart,
+                                                                     std::size_t maximum) {
+  auto lecteur = fichier.independant(depart);
+  if (lecteur == nullptr) return nullptr;
+  const auto premiere = lecteur->debut_suivant();
+  if (!premiere) return nullptr;
+  std::unique_ptr<ContraintesAnticipees> anticipees(new ContraintesAnticipees(maximum));
+  anticipees->debut_suivante_ = *premiere;
+  anticipees->fil_ =
+      std::jthread([anticipees = anticipees.get(), lecteur = std::move(lecteur)](
+                       const std::stop_token& arret) { anticipees->verifier(arret, *lecteur); });
+  return anticipees;
+}
+
+ContraintesAnticipees::~ContraintesAnticipees() = default;
+
+// A line is ranged once the next one starts, which gives its length; the last line of the input
+// is left to the scan.
+void ContraintesAnticipees::verifier(const std::stop_token& arret, FichierWyr& fichier) {
+  const std::size_t maximum = maximum_;
+  std::size_t k = 0;
+  try {
+    std::string_view ligne;
+    if (maximum == 0 || fichier.lire(ligne) != Lecture::enregistrement) return;
+    std::uint64_t debut = fichier.repere_enregistrement().position;
+    std::int32_t element = 0;
+    bool simple = lxs_verification_decimale(ligne, fichier.lisibles(), element, reels_par_ligne);
+    while (k < maximum && fichier.lire(ligne) == Lecture::enregistrement) {
+      const std::uint64_t suivant = fichier.repere_enregistrement().position;
+      ranger(k, simple, element, suivant - debut);
+      ++k;
+      if (k % lignes_par_publication == 0) {
+        publiees_.store(k, std::memory_order_release);
+        if (k % lignes_par_controle_arret == 0 && arret.stop_requested()) return;
+      }
+      debut = suivant;
+      element = 0;
+      simple = lxs_verification_decimale(ligne, fichier.lisibles(), element, reels_par_ligne);
+    }
+  } catch (...) {
+    // A failed allocation or a source that fails ends the lines checked ahead; the scan reads
+    // the others itself.
+  }
+  publiees_.store(k, std::memory_order_release);
+}
+
+void ContraintesAnticipees::ranger(std::size_t k, bool simple, std::int32_t element,
+                                   std::uint64_t longueur) {
+  if (longueur > std::numeric_limits<std::int32_t>::max()) throw std::length_error("ligne");
+  const bool prise = simple && longueur <= std::numeric_limits<std::uint8_t>::max();
+  lignes_.valeur[k] = prise ? element : static_cast<std::int32_t>(longueur);
+  lignes_.longueur[k] = prise ? static_cast<std::uint8_t>(longueur) : 0;
+}
+
+bool ContraintesAnticipees::disponible(std::size_t k) {
+  if (k < vues_) return true;
+  vues_ = publiees_.load(std::memory_order_acquire);
+  return k < vues_;
+}
+
+// The lines the scan read itself, up to `position`, are passed over.
+bool ContraintesAnticipees::rejoindre(std::uint64_t position) {
+  while (debut_suivante_ < position) {
+    if (!disponible(suivante_)) return false;
+    const std::size_t i = suivante_;
+    debut_suivante_ += lignes_.longueur[i] != 0 ? lignes_.longueur[i]
+                                                : static_cast<std::uint32_t>(lignes_.valeur[i]);
+    ++suivante_;
+  }
+  return debut_suivante_ == position;
+}
+
+ContraintesAnticipees::Suite ContraintesAnticipees::suite_simple(std::uint64_t position,
+                                                                 std::size_t maximum) {
+  if (position < debut_suivante_ || !rejoindre(position) || !disponible(suivante_)) return {};
+  // The lines published, up to the first line not taken.
+  const std::size_t n = std::min(maximum, vues_ - suivante_);
+  const auto* longueurs = lignes_.longueur + suivante_;
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(longueurs, 0, n));
+  return {lignes_.valeur + suivante_, longueurs,
+          zero != nullptr ? static_cast<std::size_t>(zero - longueurs) : n};
+}
+
+void ContraintesAnticipees::prendre(std::size_t nombre, std::uint64_t octets) {
+  suivante_ += nombre;
+  debut_suivante_ += octets;
+}
+
+}  // namespace wyrzab
