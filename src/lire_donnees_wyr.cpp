@@ -228,8 +228,8 @@ class LectureDonnees {
     while (true) {
       const auto debut = fichier_.debut_suivant();
       if (!debut) break;
-      const auto suite = anticipees_->suite_simple(
-          *debut, static_cast<std::size_t>(modele_.nele - (iele + prises) + 1));
+      const int restantes = modele_.nele - (iele + prises) + 1;
+      const auto suite = anticipees_->suite_simple(*debut, static_cast<std::size_t>(restantes));
       if (suite.nombre == 0) break;
       nuelcg_.insert(nuelcg_.end(), suite.elements, suite.elements + suite.nombre);
       std::uint64_t position = *debut;

@@ -65,12 +65,13 @@ void preparer_memoire(std::uint64_t taille_entree) {
   if (bloc == nullptr) return;
   const auto debut = reinterpret_cast<std::uintptr_t>(bloc);
   std::free(bloc);
-  const auto fin = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+  char* const haut = static_cast<char*>(::sbrk(0));
+  const auto fin = reinterpret_cast<std::uintptr_t>(haut);
   // Only when the block came from the program break (not under a replaced allocator).
   const std::uintptr_t premiere = (debut + grande_page - 1) / grande_page * grande_page;
   const std::uintptr_t derniere = fin / grande_page * grande_page;
   if (debut < fin && fin - debut <= 2 * reserve && premiere < derniere) {
-    ::madvise(reinterpret_cast<void*>(premiere), derniere - premiere, MADV_HUGEPAGE);
+    ::madvise(haut - (fin - premiere), derniere - premiere, MADV_HUGEPAGE);
   }
 #else
   static_cast<void>(taille_entree);
