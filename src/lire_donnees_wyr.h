@@ -17,12 +17,11 @@ class FichierWyr;
 struct Modele;
 struct EtatContrainte;
 
-// The stress lines of an input that can be read twice are checked ahead on a second thread,
-// from the first stress header on, when what is left from there holds at least `taille_minimale`
-// bytes. The second thread starts halfway through what is left, or at byte `partage`, and checks
-// at most `lignes_maximum` lines (by default half as many as the stress blocks can hold, so that
-// its memory does not grow with lines that are no stress lines). The model, the console lines and
-// the stops are the same as without it.
+// The stress lines of an input that can be read twice and holds at least `taille_minimale` bytes
+// are checked ahead on a second thread from the start of the reading. The thread starts at two
+// fifths of the input, or at byte `partage`, and checks at most `lignes_maximum` lines (by default
+// as many as the stress blocks of a full model hold, so that its memory does not grow with lines
+// that are no stress lines). The model, the console lines and the stops are the same as without it.
 struct ReglageAnticipation {
   std::uint64_t taille_minimale = std::uint64_t{1} << 20;
   std::optional<std::uint64_t> partage;
