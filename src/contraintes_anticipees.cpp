@@ -24,7 +24,7 @@ constexpr std::size_t lignes_par_controle_arret = 256;
 }  // namespace
 
 ContraintesAnticipees::Lignes::Lignes(std::size_t maximum)
-    : octets_(maximum * (sizeof(std::int32_t) + sizeof(std::uint8_t))) {
+    : nombre(maximum), octets_(maximum * (sizeof(std::int32_t) + sizeof(std::uint8_t))) {
   if (maximum == 0) return;
   zone_ = ::mmap(nullptr, octets_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (zone_ == MAP_FAILED) {
@@ -42,8 +42,7 @@ ContraintesAnticipees::Lignes::~Lignes() {
   if (zone_ != nullptr) ::munmap(zone_, octets_);
 }
 
-ContraintesAnticipees::ContraintesAnticipees(std::size_t maximum)
-    : maximum_(maximum), lignes_(maximum) {}
+ContraintesAnticipees::ContraintesAnticipees(std::size_t maximum) : lignes_(maximum) {}
 
 std::unique_ptr<ContraintesAnticipees> ContraintesAnticipees::lancer(const FichierWyr& fichier,
                                                                      std::uint64_t depart,
@@ -65,7 +64,7 @@ ContraintesAnticipees::~ContraintesAnticipees() = default;
 // A line is ranged once the next one starts, which gives its length; the last line of the input
 // is left to the scan.
 void ContraintesAnticipees::verifier(const std::stop_token& arret, FichierWyr& fichier) {
-  const std::size_t maximum = maximum_;
+  const std::size_t maximum = lignes_.nombre;
   std::size_t k = 0;
   try {
     std::string_view ligne;

@@ -58,6 +58,7 @@ class ContraintesAnticipees {
     ~Lignes();
     Lignes(const Lignes&) = delete;
     Lignes& operator=(const Lignes&) = delete;
+    std::size_t nombre = 0;            // slots
     std::int32_t* valeur = nullptr;    // the element, or the length of a line not taken
     std::uint8_t* longueur = nullptr;  // 1 to 255 for a line taken, 0 for one not taken
 
@@ -72,14 +73,13 @@ class ContraintesAnticipees {
   [[nodiscard]] bool disponible(std::size_t k);
   [[nodiscard]] bool rejoindre(std::uint64_t position);
 
-  std::size_t maximum_;
   Lignes lignes_;
   std::atomic<std::size_t> publiees_{0};  // lines 0 .. publiees_ - 1 are ready
   // The scan's side: the line `suivante_` starts at `debut_suivante_`; publiees_ as last seen.
   std::size_t suivante_ = 0;
   std::uint64_t debut_suivante_ = 0;
   std::size_t vues_ = 0;
-  std::jthread fil_;  // last: stopped and joined before the packets go
+  std::jthread fil_;  // last: stopped and joined before the lines go
 };
 
 }  // namespace wyrzab

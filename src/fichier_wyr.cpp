@@ -21,6 +21,16 @@ EchecSysteme fichier_change(const std::string& nom) {
   return EchecSysteme{"Cannot read file '" + nom + "': the file changed during the conversion"};
 }
 
+// A read call made again when a signal cut it short: the bytes read, 0 at the end, -1 on failure
+// with errno set.
+template <typename Appel>
+long lire_sans_interruption(Appel appel) {
+  while (true) {
+    const auto lus = appel();
+    if (lus >= 0 || errno != EINTR) return static_cast<long>(lus);
+  }
+}
+
 // The bytes of an open file from a position, read without moving the descriptor's own position,
 // so that another thread reads the same descriptor at the same time.
 class SourcePositionnee final : public SourceOctets {
@@ -28,14 +38,10 @@ class SourcePositionnee final : public SourceOctets {
   SourcePositionnee(int numero, std::uint64_t position) : numero_(numero), position_(position) {}
 
   long lire(char* tampon, std::size_t taille) override {
-    while (true) {
-      const auto lus = ::pread(numero_, tampon, taille, static_cast<off_t>(position_));
-      if (lus >= 0) {
-        position_ += static_cast<std::uint64_t>(lus);
-        return static_cast<long>(lus);
-      }
-      if (errno != EINTR) return -1;
-    }
+    const long lus = lire_sans_interruption(
+        [&] { return ::pread(numero_, tampon, taille, static_cast<off_t>(position_)); });
+    if (lus > 0) position_ += static_cast<std::uint64_t>(lus);
+    return lus;
   }
 
  private:
@@ -66,14 +72,9 @@ bool SourceDescripteur::identite(Identite& lue) const {
 }
 
 long SourceDescripteur::lire(char* tampon, std::size_t taille) {
-  while (true) {
-    const auto lus = ::read(numero_, tampon, taille);
-    if (lus >= 0) return static_cast<long>(lus);
-    if (errno != EINTR) {
-      erreur_ = errno;
-      return -1;
-    }
-  }
+  const long lus = lire_sans_interruption([&] { return ::read(numero_, tampon, taille); });
+  if (lus < 0) erreur_ = errno;
+  return lus;
 }
 
 void SourceDescripteur::repositionner(std::uint64_t position) {
@@ -256,14 +257,21 @@ void FichierWyr::rejoindre() {
     position_ = static_cast<std::size_t>(cible_ - origine_);
     return;
   }
+  recommencer_a(cible_);
+}
+
+// The next read takes its bytes from byte `position` of the input: in memory, or from the source,
+// which throws EchecSysteme when the file changed since it was first read.
+void FichierWyr::recommencer_a(std::uint64_t position) {
   if (source_ == nullptr) {
-    position_ = donnees_.size();
+    donnees_ = contenu_;
+    position_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, contenu_.size()));
     return;
   }
-  source_->repositionner(cible_);
+  source_->repositionner(position);
   donnees_ = {};
   position_ = 0;
-  origine_ = cible_;
+  origine_ = position;
   fin_source_ = echec_source_ = cr_cherche_ = false;
 }
 
@@ -302,20 +310,8 @@ bool FichierWyr::relisible() const {
 }
 
 void FichierWyr::repositionner(const Repere& repere) {
-  const std::uint64_t position = repere.position;
   numero_ligne_ = repere.ligne - 1;
-  if (source_ == nullptr) {
-    const auto debut = static_cast<std::size_t>(std::min<std::uint64_t>(position, contenu_.size()));
-    donnees_ = contenu_;
-    position_ = debut;
-  } else {
-    source_->repositionner(position);
-    donnees_ = {};
-    position_ = 0;
-    origine_ = position;
-    fin_source_ = false;
-    echec_source_ = false;
-  }
+  recommencer_a(repere.position);
   fin_signalee_ = recule_ = lf_apres_cr_ = reste_de_ligne_ = cr_cherche_ = saut_ = false;
   prochain_cr_ = nullptr;
   dernier_ = {};

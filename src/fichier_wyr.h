@@ -156,6 +156,7 @@ class FichierWyr {
   void passer_reste();
   void garder_dernier();
   void rejoindre();
+  void recommencer_a(std::uint64_t position);
   const char* prochain_cr(const char* debut);
   const char* fin_de_ligne(const char* debut, std::size_t n);
 
