@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 
 #include "console.h"
@@ -147,6 +148,9 @@ int executer(std::span<const std::string> arguments, std::istream& clavier, std:
   } catch (const EchecSysteme& echec_systeme) {
     erreurs << "wyrzab: " << echec_systeme.raison << '\n' << std::flush;
   } catch (const std::bad_alloc&) {
+    erreurs << "wyrzab: Out of memory\n" << std::flush;
+  } catch (const std::length_error&) {
+    // A size beyond what can be asked for: memory that cannot be had either.
     erreurs << "wyrzab: Out of memory\n" << std::flush;
   }
   return 2;
