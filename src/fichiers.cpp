@@ -287,9 +287,9 @@ void remplacer_au_nom(const FichierOuvert& sortie, std::optional<EtatFichier> ac
   }
   // A name that leads nowhere: the folders on its way resolved, the last component as it is.
   std::error_code erreur;
-  const auto cible =
-      actuel ? std::filesystem::canonical(sortie.nom, erreur)
-             : std::filesystem::weakly_canonical(std::filesystem::absolute(sortie.nom), erreur);
+  auto cible = actuel ? std::filesystem::canonical(sortie.nom, erreur)
+                      : std::filesystem::absolute(sortie.nom, erreur);
+  if (!actuel && !erreur) cible = std::filesystem::weakly_canonical(cible, erreur);
   if (erreur) throw echec_ecriture(sortie.nom, erreur.value());
   const int raison = remplacer_par_renommage(sortie, cible, octets);
   if (raison != 0) throw echec_ecriture(sortie.nom, raison);

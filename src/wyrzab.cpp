@@ -10,6 +10,7 @@
 #include <new>
 #include <ostream>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "console.h"
@@ -152,6 +153,9 @@ int executer(std::span<const std::string> arguments, std::istream& clavier, std:
   } catch (const std::length_error&) {
     // A size beyond what can be asked for: memory that cannot be had either.
     erreurs << "wyrzab: Out of memory\n" << std::flush;
+  } catch (const std::system_error& echec) {
+    // A resource the system refuses (a random source, a thread): a failure, not an abort.
+    erreurs << "wyrzab: " << echec.code().message() << '\n' << std::flush;
   }
   return 2;
 }
