@@ -277,21 +277,23 @@ void remplacer_fichier_ouvert(FichierOuvert sortie, const EtatFichier& actuel,
 
 // The name no longer leads to the file opened at the start (removed, renamed over, replaced by
 // another run), or the output did not exist: the bytes still end at the name, through a temporary
-// and a rename, or the run fails. Something there that is no regular file is left alone.
-void remplacer_au_nom(const FichierOuvert& sortie, std::optional<EtatFichier> actuel,
-                      std::string_view octets) {
-  if (actuel && S_ISDIR(actuel->st_mode)) throw echec_ecriture(sortie.nom, EISDIR);
-  if (actuel && !S_ISREG(actuel->st_mode)) {
+// and a rename, or the run fails. The name itself is replaced: a symbolic link put there is not
+// followed, so that no other file (the input among them) can be reached that way. Something
+// there that is neither a regular file nor a link is left alone.
+void remplacer_au_nom(const FichierOuvert& sortie, std::string_view octets) {
+  EtatFichier au_nom{};
+  if (::lstat(sortie.nom.c_str(), &au_nom) == 0 && !S_ISREG(au_nom.st_mode) &&
+      !S_ISLNK(au_nom.st_mode)) {
+    if (S_ISDIR(au_nom.st_mode)) throw echec_ecriture(sortie.nom, EISDIR);
     throw EchecSysteme{"Cannot write file '" + sortie.nom +
                        "': the file was replaced during the conversion"};
   }
-  // A name that leads nowhere: the folders on its way resolved, the last component as it is.
   std::error_code erreur;
-  auto cible = actuel ? std::filesystem::canonical(sortie.nom, erreur)
-                      : std::filesystem::absolute(sortie.nom, erreur);
-  if (!actuel && !erreur) cible = std::filesystem::weakly_canonical(cible, erreur);
+  const auto chemin = std::filesystem::absolute(sortie.nom, erreur);
+  const auto dossier =
+      erreur ? std::filesystem::path() : std::filesystem::canonical(chemin.parent_path(), erreur);
   if (erreur) throw echec_ecriture(sortie.nom, erreur.value());
-  const int raison = remplacer_par_renommage(sortie, cible, octets);
+  const int raison = remplacer_par_renommage(sortie, dossier / chemin.filename(), octets);
   if (raison != 0) throw echec_ecriture(sortie.nom, raison);
 }
 
@@ -360,13 +362,12 @@ FichierOuvert ouvrir_sortie(const std::string& nom, const FichierOuvert& entree)
 
 void remplacer_sortie(FichierOuvert sortie, std::string_view octets) {
   EtatFichier actuel{};
-  if (::stat(sortie.nom.c_str(), &actuel) != 0) {
-    if (errno != ENOENT) throw echec_ecriture(sortie.nom, errno);
-    remplacer_au_nom(sortie, std::nullopt, octets);
-  } else if (sortie.absente || !meme_fichier(actuel, sortie.etat)) {
-    remplacer_au_nom(sortie, actuel, octets);
-  } else {
+  const bool present = ::stat(sortie.nom.c_str(), &actuel) == 0;
+  if (!present && errno != ENOENT) throw echec_ecriture(sortie.nom, errno);
+  if (present && !sortie.absente && meme_fichier(actuel, sortie.etat)) {
     remplacer_fichier_ouvert(std::move(sortie), actuel, octets);
+  } else {
+    remplacer_au_nom(sortie, octets);
   }
 }
 

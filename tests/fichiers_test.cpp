@@ -175,6 +175,13 @@ TEST(RemplacerSortie, LeNomChangePendantLaConversion) {
          fs::rename(sortie.string() + ".autre", sortie);
        },
        std::nullopt},
+      // Not followed: the link itself is replaced, and the model it leads to stays whole.
+      {"a link to the model put there",
+       [](const fs::path& sortie) {
+         fs::remove(sortie);
+         fs::create_symlink(sortie.parent_path().parent_path() / "modele.wyr", sortie);
+       },
+       std::nullopt},
       {"the folder removed", [](const fs::path& sortie) { fs::remove_all(sortie.parent_path()); },
        "No such file or directory"},
       {"a FIFO put there",
@@ -184,6 +191,7 @@ TEST(RemplacerSortie, LeNomChangePendantLaConversion) {
        },
        "the file was replaced during the conversion"},
   };
+  const std::string essai = test::fixture("essai.wyr");
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     DossierTemporaire dossier;
@@ -191,7 +199,8 @@ TEST(RemplacerSortie, LeNomChangePendantLaConversion) {
     fs::create_directory(dossier / "sous");
     ecrire_fichier(sortie, ancien);
     ASSERT_EQ(::chmod(sortie.c_str(), 0640), 0);
-    const auto entree = ouvrir_entree(test::chemin_fixture("essai.wyr").string());
+    ecrire_fichier(dossier / "modele.wyr", essai);
+    const auto entree = ouvrir_entree((dossier / "modele.wyr").string());
     auto ouverte = ouvrir_sortie(sortie.string(), entree);
     c.changer(sortie);
     try {
@@ -199,6 +208,8 @@ TEST(RemplacerSortie, LeNomChangePendantLaConversion) {
       EXPECT_FALSE(c.raison) << "replaced";
       EXPECT_EQ(lire_fichier(sortie), nouveau);
       EXPECT_EQ(etat_de(sortie).st_mode, S_IFREG | 0640);
+      EXPECT_FALSE(fs::is_symlink(sortie));
+      EXPECT_EQ(lire_fichier(dossier / "modele.wyr"), essai);
       EXPECT_EQ(noms(dossier / "sous"), std::set<std::string>{"model.zab"});
     } catch (const EchecSysteme& echec) {
       ASSERT_TRUE(c.raison) << echec.raison;
