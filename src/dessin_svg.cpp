@@ -578,11 +578,15 @@ std::string texte_xml(std::string_view texte) {
   while (!texte.empty()) {
     const std::size_t longueur = sequence_utf8(texte);
     const char c = texte.front();
-    if (longueur == 0 || non_caractere(texte.substr(0, longueur)) ||
-        (longueur == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
-         c != '\r')) {
+    if (longueur == 0) {  // one replacement per stray byte
       xml += remplacement;
       texte.remove_prefix(1);
+      continue;
+    }
+    if (non_caractere(texte.substr(0, longueur)) ||
+        (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+      xml += remplacement;
+      texte.remove_prefix(longueur);
       continue;
     }
     switch (c) {
