@@ -72,13 +72,15 @@ class Svg {
     octets_.append(chiffres.data(), fin);
     return *this;
   }
-  // A place on the canvas, to a tenth of a unit.
+  // A place on the canvas, to a tenth of a unit: written as an integer of tenths, which costs a
+  // tenth of a fixed-precision conversion. Every place stays within a million.
   Svg& mesure(double valeur) {
-    std::array<char, 32> chiffres{};
-    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur,
-                                   std::chars_format::fixed, 1)
-                         .ptr;
-    octets_.append(chiffres.data(), fin);
+    const std::int64_t dixiemes = std::llround(valeur * 10);
+    const std::int64_t absolu = dixiemes < 0 ? -dixiemes : dixiemes;
+    if (dixiemes < 0) octets_ += '-';
+    entier(absolu / 10);
+    octets_ += '.';
+    octets_ += static_cast<char>('0' + absolu % 10);
     return *this;
   }
   // A value of the model, in the shortest form that reads back to it.
@@ -355,38 +357,40 @@ void ecrire_noeuds(Svg& svg, const Modele& modele, const std::vector<Point>& pla
   svg.texte("</g>\n");
 }
 
-// A perfect support: a filled triangle under its node, the apex on it.
+// A perfect support: a filled triangle under its node, the apex on it. An elastic support: an
+// open square around its node. Their colours are given once for each kind.
+constexpr std::string_view style_parfait = " fill=\"#000000\"";
+constexpr std::string_view style_elastique = " fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"";
+
 void triangle(Svg& svg, const Point& p) {
-  svg.texte("<path d=\"M").mesure(p.x).texte(" ").mesure(p.y).texte(" l-7 12 h14 z\" fill=\"");
-  svg.texte(noir).texte("\"");
+  svg.texte("<path d=\"M").mesure(p.x).texte(" ").mesure(p.y).texte(" l-7 12 h14 z\"");
 }
 
-// An elastic support: an open square around its node.
 void carre(Svg& svg, const Point& p) {
   svg.texte("<rect").attribut("x", p.x - 6).attribut("y", p.y - 6);
-  svg.texte(" width=\"12\" height=\"12\" fill=\"none\" stroke=\"").texte(noir);
-  svg.texte("\" stroke-width=\"2\"");
+  svg.texte(" width=\"12\" height=\"12\"");
 }
 
+// The supports of one kind, in the model's order.
 void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
-                   const IndexRangs& rangs_noeuds, const std::vector<Point>& places) {
-  svg.texte("<g id=\"appuis\">\n");
+                   const IndexRangs& rangs_noeuds, const std::vector<Point>& places,
+                   bool parfaits) {
+  svg.texte(parfaits ? "<g id=\"appuis-parfaits\"" : "<g id=\"appuis-elastiques\"");
+  svg.texte(parfaits ? style_parfait : style_elastique).texte(">\n");
   for (std::size_t i = 0; i < taille(modele.napp); ++i) {
+    if ((modele.parfait[i] != 0) != parfaits) continue;
     const std::int32_t rang = rangs_noeuds.rang(modele.nunoap[i]);
     if (rang == 0) continue;
     const Point& p = places[static_cast<std::size_t>(rang - 1)];
-    const bool parfait = modele.parfait[i] != 0;
-    if (parfait) {
+    if (parfaits) {
       triangle(svg, p);
     } else {
       carre(svg, p);
     }
     svg.texte("><title>support ").entier(modele.nuap[i]).texte(": node ");
-    svg.entier(modele.nunoap[i])
-        .texte(", ")
-        .type("APP", type_du_rang(types.appuis, 1 + static_cast<std::int32_t>(i)));
-    svg.texte(parfait ? " (perfect)" : " (elastic)").texte("</title>");
-    svg.texte(parfait ? "</path>\n" : "</rect>\n");
+    svg.entier(modele.nunoap[i]).texte(", ");
+    svg.type("APP", type_du_rang(types.appuis, 1 + static_cast<std::int32_t>(i)));
+    svg.texte(parfaits ? " (perfect)</title></path>\n" : " (elastic)</title></rect>\n");
   }
   svg.texte("</g>\n");
 }
@@ -394,11 +398,12 @@ void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
 void ecrire_numeros(Svg& svg, const Modele& modele, const std::vector<Barre>& barres,
                     const std::vector<Point>& places) {
   svg.texte("<g id=\"numeros\" font-size=\"10\">\n");
+  // A node's number up and to the right, clear of the support symbols.
   for (std::size_t i = 0; i < places.size(); ++i) {
-    svg.texte("<text").attribut("x", places[i].x + 4).attribut("y", places[i].y - 4);
+    svg.texte("<text").attribut("x", places[i].x + 8).attribut("y", places[i].y - 8);
     svg.texte(">").entier(modele.nuno[i]).texte("</text>\n");
   }
-  // Beside the middle of the bar, not on it, in grey italics.
+  // A bar's number beside its middle, not on it, in grey italics.
   for (const Barre& barre : barres) {
     if (!barre.dessinee) continue;
     const Point& a = places[barre.rangs[0]];
@@ -436,11 +441,19 @@ void ecrire_legende(Svg& svg, const Legende& legende, const Comptes& comptes) {
   svg.texte(" font-weight=\"bold\">Supports</text>\n");
   y += pas_legende;
   triangle(svg, {legende_x + 12, y - 12});
-  svg.texte("/>\n<text").attribut("x", legende_x + 32).attribut("y", y).texte(">perfect: ");
+  svg.texte(style_parfait)
+      .texte("/>\n<text")
+      .attribut("x", legende_x + 32)
+      .attribut("y", y)
+      .texte(">perfect: ");
   svg.entier(comptes.parfaits).texte("</text>\n");
   y += pas_legende;
   carre(svg, {legende_x + 12, y - 5});
-  svg.texte("/>\n<text").attribut("x", legende_x + 32).attribut("y", y).texte(">elastic: ");
+  svg.texte(style_elastique)
+      .texte("/>\n<text")
+      .attribut("x", legende_x + 32)
+      .attribut("y", y)
+      .texte(">elastic: ");
   svg.entier(comptes.elastiques).texte("</text>\n");
   svg.texte("</g>\n");
 }
@@ -528,7 +541,8 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types,
   ecrire_entete(svg, modele, types, demande, vue, comptes);
   ecrire_barres(svg, barres, places, legende);
   ecrire_noeuds(svg, modele, places);
-  ecrire_appuis(svg, modele, types, rangs_noeuds, places);
+  ecrire_appuis(svg, modele, types, rangs_noeuds, places, true);
+  ecrire_appuis(svg, modele, types, rangs_noeuds, places, false);
   if (modele.nnoe <= numeros_jusqu_a && modele.nele <= numeros_jusqu_a) {
     ecrire_numeros(svg, modele, barres, places);
   }
