@@ -275,6 +275,13 @@ TEST(BinaireAvecDessin, OptionsEtFichiers) {
        "wyrzab: sortie.zab:8: valeur hors format a la ligne           8\n",
        Dessin::nouveau,
        false},
+      // The output fails first: the picture this run created goes again.
+      {"SortieSurDisquePlein",
+       {"--svg", "p.svg", "essai.wyr", "/dev/full"},
+       2,
+       "wyrzab: Cannot write file '/dev/full': No space left on device\n",
+       Dessin::absent,
+       false},
       // The output is written, then the picture fails.
       {"DessinSurDisquePlein",
        {"--svg", "/dev/full", "essai.wyr"},
