@@ -2,7 +2,8 @@
 // minimum, median and maximum whole-process time, beside those of `wc -l` on the same file timed
 // alternately in the same run, the ratio of the two medians, the peak memory and the exit status;
 // then the median of the same conversion drawing the model too (--svg), its difference with the
-// plain conversion's median (the drawing and the writing of the picture), and the picture's size.
+// plain conversion's median (the drawing and the writing of the picture), its peak memory and the
+// picture's size.
 //   mesurer WYRZAB FOLDER [RUNS]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -74,9 +75,9 @@ int main(int argc, char** argv) {
   const int essais = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
   std::printf("%-11s %8s  %-23s  %-23s %6s %8s %7s  %s\n", "", "", "wyrzab (ms)", "wc -l (ms)", "",
               "", "", "with --svg");
-  std::printf("%-11s %8s  %7s %7s %7s  %7s %7s %7s %6s %8s %7s  %7s %7s %7s\n", "model", "records",
-              "min", "median", "max", "min", "median", "max", "ratio", "peak MB", "status",
-              "median", "+ms", "svg MB");
+  std::printf("%-11s %8s  %7s %7s %7s  %7s %7s %7s %6s %8s %7s  %7s %7s %8s %7s\n", "model",
+              "records", "min", "median", "max", "min", "median", "max", "ratio", "peak MB",
+              "status", "median", "+ms", "peak MB", "svg MB");
   for (const std::string modele : {"petit", "typique", "courant", "adversaire"}) {
     const std::string dialogue = dossier + "/" + modele + ".dialogue";
     std::ofstream(dialogue) << modele << ".wyr\n" << modele << ".zab\n";
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> dessiner = {binaire, "--svg", modele + ".svg", modele + ".wyr",
                                                modele + ".zab"};
     std::vector<double> temps, temps_wc, temps_svg;
-    long pic = 0;
+    long pic = 0, pic_svg = 0;
     int statut = 0;
     for (int i = 0; i < essais; ++i) {
       const Mesure m = lancer({binaire}, dialogue, dossier);
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
       temps_wc.push_back(lancer(compter, "", dossier).secondes);
       const Mesure avec_dessin = lancer(dessiner, "", dossier);
       temps_svg.push_back(avec_dessin.secondes);
+      pic_svg = std::max(pic_svg, avec_dessin.kilo_octets);
       if (statut == 0) statut = avec_dessin.statut;
     }
     const auto octets_svg = std::filesystem::file_size(dossier + "/" + modele + ".svg");
@@ -103,10 +105,12 @@ int main(int argc, char** argv) {
         std::count(std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>(), '\n');
     const Resume t = resumer(temps), t_wc = resumer(temps_wc), t_svg = resumer(temps_svg);
     std::printf(
-        "%-11s %8ld  %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f %6.2f %8.1f %7d  %7.1f %7.1f %7.2f\n",
+        "%-11s %8ld  %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f %6.2f %8.1f %7d  %7.1f %7.1f %8.1f "
+        "%7.2f\n",
         modele.c_str(), lignes, t.minimum, t.mediane, t.maximum, t_wc.minimum, t_wc.mediane,
         t_wc.maximum, t.mediane / t_wc.mediane, static_cast<double>(pic) / 1024.0, statut,
-        t_svg.mediane, t_svg.mediane - t.mediane, static_cast<double>(octets_svg) / 1e6);
+        t_svg.mediane, t_svg.mediane - t.mediane, static_cast<double>(pic_svg) / 1024.0,
+        static_cast<double>(octets_svg) / 1e6);
   }
   return 0;
 }
