@@ -350,11 +350,11 @@ FichierOuvert ouvrir_sortie(const std::string& nom, const FichierOuvert& entree)
     // Created only to learn that it can be, with the errors of the open: removed at once, unless
     // another file took the name meanwhile, so that a run that ends without writing leaves no
     // file behind. Its permission bits, owner and group are those the written output will get.
+    // The descriptor stays open: its inode number is not given to another file of the run.
     EtatFichier au_nom{};
     if (::stat(nom.c_str(), &au_nom) == 0 && meme_fichier(au_nom, sortie.etat)) {
       ::unlink(nom.c_str());
     }
-    static_cast<void>(sortie.descripteur.fermer());
     sortie.absente = true;
   }
   return sortie;
@@ -369,6 +369,53 @@ void remplacer_sortie(FichierOuvert sortie, std::string_view octets) {
   } else {
     remplacer_au_nom(sortie, octets);
   }
+}
+
+namespace {
+
+bool absent(const std::string& nom) {
+  EtatFichier etat{};
+  return ::lstat(nom.c_str(), &etat) != 0 && errno == ENOENT;
+}
+
+// Where an absent file's name leads: its folders resolved.
+std::filesystem::path chemin_resolu(const std::string& nom) {
+  std::error_code erreur;
+  const auto chemin = std::filesystem::absolute(nom, erreur);
+  return erreur ? std::filesystem::path(nom) : std::filesystem::weakly_canonical(chemin, erreur);
+}
+
+// Two files opened as outputs are one: the same file, or two absent ones at one place.
+bool meme_sortie(const FichierOuvert& a, const FichierOuvert& b) {
+  if (a.absente || b.absente) {
+    return a.absente && b.absente && chemin_resolu(a.nom) == chemin_resolu(b.nom);
+  }
+  return meme_fichier(a.etat, b.etat);
+}
+
+}  // namespace
+
+SortieDessin::SortieDessin(const std::string& nom, const FichierOuvert& entree,
+                           const FichierOuvert& sortie)
+    : nom_(nom), cree_(absent(nom)), fichier_(ouvrir_sortie(nom, entree)) {
+  if (meme_sortie(fichier_, sortie)) {
+    cree_ = false;  // it is the output, which stays
+    throw EchecSysteme{"File already opened in another unit"};
+  }
+}
+
+SortieDessin::~SortieDessin() {
+  if (!cree_ || ecrit_) return;
+  // Only the file this run created: one put at the name meanwhile stays.
+  EtatFichier present{};
+  if (::lstat(nom_.c_str(), &present) == 0 && meme_fichier(present, fichier_.etat)) {
+    ::unlink(nom_.c_str());
+  }
+}
+
+void SortieDessin::remplacer(std::string_view octets) {
+  remplacer_sortie(std::move(fichier_), octets);
+  ecrit_ = true;
 }
 
 }  // namespace wyrzab

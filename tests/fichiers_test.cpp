@@ -1,6 +1,7 @@
 // The output's replacement in the process itself: what the real binary's table cannot set up
 // (another owner, a FIFO, a name as long as a folder takes, the signal mask afterwards, a name
-// changed at a chosen moment), and the standard descriptors held.
+// changed at a chosen moment, a file put at the picture's name meanwhile), and the standard
+// descriptors held.
 #include "fichiers.h"
 
 #include <fcntl.h>
@@ -259,6 +260,45 @@ TEST(TenirDescripteursStandard, LesDescripteursFermesSontTenus) {
   ASSERT_EQ(::waitpid(pid, &etat, 0), pid);
   ASSERT_TRUE(WIFEXITED(etat));
   EXPECT_EQ(WEXITSTATUS(etat), 0);
+}
+
+// The picture: removed again when this run created it and did not write it, and only then; a
+// file someone put at its name meanwhile stays.
+TEST(SortieDessin, RetireeSeulementSiCreeeEtNonEcrite) {
+  DossierTemporaire dossier;
+  const auto entree = ouvrir_entree(test::chemin_fixture("essai.wyr").string());
+  const auto sortie = ouvrir_sortie((dossier / "model.zab").string(), entree);
+  const auto dessin = dossier / "p.svg";
+  { const SortieDessin cree(dessin.string(), entree, sortie); }
+  EXPECT_FALSE(fs::exists(dessin));
+
+  ecrire_fichier(dessin, ancien);
+  { const SortieDessin existant(dessin.string(), entree, sortie); }
+  EXPECT_EQ(lire_fichier(dessin), ancien);
+
+  fs::remove(dessin);
+  {
+    SortieDessin ecrit(dessin.string(), entree, sortie);
+    ecrit.remplacer(nouveau);
+  }
+  EXPECT_EQ(lire_fichier(dessin), nouveau);
+
+  fs::remove(dessin);
+  {
+    const SortieDessin remplace(dessin.string(), entree, sortie);
+    fs::remove(dessin);
+    ecrire_fichier(dessin, ancien);  // another program's file, at the same name
+  }
+  EXPECT_EQ(lire_fichier(dessin), ancien);
+
+  // The picture may not be the output, absent as here, or existing.
+  EXPECT_THROW(SortieDessin((dossier / "model.zab").string(), entree, sortie), EchecSysteme);
+  EXPECT_THROW(SortieDessin((dossier / "." / "model.zab").string(), entree, sortie), EchecSysteme);
+  EXPECT_FALSE(fs::exists(dossier / "model.zab"));
+  ecrire_fichier(dossier / "model.zab", ancien);
+  const auto existante = ouvrir_sortie((dossier / "model.zab").string(), entree);
+  EXPECT_THROW(SortieDessin((dossier / "model.zab").string(), entree, existante), EchecSysteme);
+  EXPECT_EQ(lire_fichier(dossier / "model.zab"), ancien);
 }
 
 }  // namespace
