@@ -98,8 +98,15 @@ int main(int argc, char** argv) {
       temps.push_back(m.secondes);
       pic = std::max(pic, m.kilo_octets);
       if (statut == 0) statut = m.statut;  // the first run that did not end with 0 is shown
-      temps_wc.push_back(lancer(compter, "", dossier).secondes);
-      temps_dd.push_back(lancer(copier, "", dossier).secondes);
+      // A floor that failed would make the ratio meaningless: said, and the row still printed.
+      for (const auto* mesure : {&compter, &copier}) {
+        const Mesure plancher = lancer(*mesure, "", dossier);
+        if (plancher.statut != 0) {
+          std::cerr << "mesurer: " << mesure->front() << " ended with status " << plancher.statut
+                    << " on " << modele << "\n";
+        }
+        (mesure == &compter ? temps_wc : temps_dd).push_back(plancher.secondes);
+      }
       const Mesure avec_dessin = lancer(dessiner, "", dossier);
       temps_svg.push_back(avec_dessin.secondes);
       pic_svg = std::max(pic_svg, avec_dessin.kilo_octets);
