@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "aides_test.h"
 
 namespace wyrzab {
 namespace {
@@ -118,6 +123,51 @@ TEST(TextesAideEtVersion, UsageEtVersionDuProjet) {
     EXPECT_NE(aide.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION + "\n");
+}
+
+// The options the help names: its lines that start with two blanks and a dash, each name before
+// the description ("  -h, --help     show ...", "  --svg PICTURE, --svg=PICTURE  ...").
+std::set<std::string> options_de_l_aide(std::string_view aide) {
+  std::set<std::string> options;
+  std::istringstream lignes{std::string(aide)};
+  for (std::string ligne; std::getline(lignes, ligne);) {
+    if (!ligne.starts_with("  -")) continue;
+    const auto noms = ligne.substr(2, ligne.find("  ", 2) - 2);
+    std::istringstream liste(noms);
+    for (std::string nom; std::getline(liste, nom, ',');) {
+      nom.erase(0, nom.find_first_not_of(' '));
+      options.insert(nom.substr(0, nom.find_first_of(" =")));
+    }
+  }
+  return options;
+}
+
+// The options the manual page names: the tag lines (after .TP) of its OPTIONS section.
+std::set<std::string> options_de_la_page(const std::string& page) {
+  const auto debut = page.find("\n.SH OPTIONS\n");
+  const auto fin = page.find("\n.SH ", debut + 1);
+  std::istringstream lignes(page.substr(debut, fin - debut));
+  const std::regex option(R"re((^|[\s"])(--?[A-Za-z][A-Za-z-]*|--)(?=[\s",=]|$))re");
+  std::set<std::string> options;
+  bool etiquette = false;
+  for (std::string ligne; std::getline(lignes, ligne);) {
+    if (etiquette) {
+      ligne = std::regex_replace(ligne, std::regex(R"(\\-)"), "-");
+      for (std::sregex_iterator i(ligne.begin(), ligne.end(), option), f; i != f; ++i) {
+        options.insert((*i)[2].str());
+      }
+    }
+    etiquette = ligne == ".TP";
+  }
+  return options;
+}
+
+// Whoever adds an option documents it in both places.
+TEST(TextesAideEtVersion, LaPageDeManuelNommeLesOptionsDeLAide) {
+  const std::string page = test::lire_fichier(std::string(WYRZAB_SOURCES) + "/doc/wyrzab.1");
+  const auto aide = options_de_l_aide(texte_aide());
+  EXPECT_TRUE(aide.contains("--help")) << "the help's option lines were not found";
+  EXPECT_EQ(options_de_la_page(page), aide);
 }
 
 }  // namespace
