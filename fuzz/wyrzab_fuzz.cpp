@@ -62,8 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   wyrzab::Console console(ecran);
   const std::string_view contenu(reinterpret_cast<const char*>(octets), taille);
   wyrzab::FichierWyr entree(contenu);
-  const wyrzab::Conversion conversion = wyrzab::convertir(entree, console);
+  const wyrzab::Conversion conversion =
+      wyrzab::convertir(entree, console, wyrzab::DemandeDessin{"fuzz.wyr", std::nullopt});
   const std::string lignes = ecran.str();
+
+  exiger(conversion.dessin.has_value() == conversion.sortie.has_value(),
+         "a picture exactly when the writer ran");
+  if (conversion.dessin) {
+    const std::string& svg = *conversion.dessin;
+    exiger(svg.starts_with("<?xml") && svg.ends_with("</svg>\n"), "a whole picture");
+    exiger(svg.find("nan") == std::string::npos && svg.find("inf") == std::string::npos,
+           "every number of the picture is finite");
+  }
 
   exiger(lignes_crlf(lignes), "console lines end with CR LF");
   const bool hors_format = !conversion.hors_format.empty();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console.h"
+#include "dessin_svg.h"
 
 namespace wyrzab {
 
@@ -28,10 +29,13 @@ struct Conversion {
   std::optional<std::string> sortie;      // the output bytes, when the writer ran
   std::vector<std::int64_t> hors_format;  // the output records that hold asterisks
   std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
+  std::optional<std::string> dessin;      // the picture, when asked for and the writer ran
 };
 
-// The conversion alone: read the model, check it, write it. Console lines go to `console`.
-[[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console);
+// The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.
+// Console lines go to `console`.
+[[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
+                                   const std::optional<DemandeDessin>& dessin = std::nullopt);
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts
 // are answered on `clavier`.
