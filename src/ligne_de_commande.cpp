@@ -10,17 +10,30 @@ namespace wyrzab {
 
 namespace {
 
-constexpr std::string_view usage = "wyrzab [-h] [-V] [--] [MODEL [OUTPUT]]";
+constexpr std::string_view usage = "wyrzab [-h] [-V] [--no-warnings] [--] [MODEL [OUTPUT]]";
+constexpr std::string_view usage_verification = "wyrzab --check [--no-warnings] [--] MODEL";
 
 constexpr std::string_view aide =
-    "usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]]\n"
+    "usage: wyrzab [-h] [-V] [--no-warnings] [--] [MODEL [OUTPUT]]\n"
+    "       wyrzab --check [--no-warnings] [--] MODEL\n"
     "\n"
     "Converts the wyr model MODEL into the zab model OUTPUT (by default MODEL with its\n"
     "extension replaced by .zab). Without a name, asks for both names on the console.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
+    "  --no-warnings  write no warnings on standard error (stop lines and notes stay)\n"
+    "  --check        read and check MODEL and write no file: the console lines of a\n"
+    "                 conversion, a summary, and the status the conversion would have\n"
     "  --             end of the options: the names after it may start with '-'\n"
+    "\n"
+    "Warnings, on standard error as MODEL:LINE: warning: TEXT, at most 20 of each kind:\n"
+    "a record passed over that starts with an integer but does not have the shape of\n"
+    "its block's entries; a node of an element or a support that is not among the nodes\n"
+    "read; a value its fixed-point field writes more than a relative 1e-4 off; an entry\n"
+    "beyond its block's count. A stop at the end of the file is followed by a note\n"
+    "(MODEL:LINE: note: TEXT) at the record that opened the block that ran short.\n"
+    "Warnings never change the exit status.\n"
     "\n"
     "Exit status: 0 converted; 1 stopped on bad input (the console line says why, standard\n"
     "error says where); 2 console or file failure.\n";
@@ -31,17 +44,20 @@ Commande seule(Commande::Action action) {
   return commande;
 }
 
-Commande erreur_d_usage(std::string_view quoi, std::string_view argument) {
+Commande erreur_d_usage(std::string_view quoi, std::string_view argument,
+                        std::string_view forme = usage) {
   Commande commande = seule(Commande::Action::erreur);
   commande.erreur = "wyrzab: ";
   commande.erreur += quoi;
   commande.erreur += " '";
   commande.erreur += argument;
   commande.erreur += "' (usage: ";
-  commande.erreur += usage;
+  commande.erreur += forme;
   commande.erreur += ')';
   return commande;
 }
+
+constexpr std::string_view sortie_verifiee = "unexpected output name with --check";
 
 // A dash and at least one more character, before "--": an option. A lone "-" is a name.
 bool est_option(std::string_view argument) {
@@ -54,6 +70,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   Commande commande;
   int noms = 0;
   bool options_finies = false;
+  bool verification = false;
   for (const std::string& argument : arguments) {
     if (!options_finies && est_option(argument)) {
       if (argument == "--") {
@@ -64,13 +81,31 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       if (argument == "-V" || argument == "--version") {
         return seule(Commande::Action::version);
       }
+      if (argument == "--no-warnings") {
+        commande.avertissements = false;
+        continue;
+      }
+      if (argument == "--check") {
+        verification = true;
+        // A check writes no file: an output named before it is refused here.
+        if (noms == 2) return erreur_d_usage(sortie_verifiee, commande.sortie, usage_verification);
+        continue;
+      }
       return erreur_d_usage("unknown option", argument);
     }
     if (noms == 2) return erreur_d_usage("unexpected third name", argument);
+    if (noms == 1 && verification) {
+      return erreur_d_usage(sortie_verifiee, argument, usage_verification);
+    }
     (noms == 0 ? commande.modele : commande.sortie) = argument;
     ++noms;
   }
-  if (noms == 0) return Commande{};
+  if (verification) {
+    if (noms == 0) return erreur_d_usage("no model name after", "--check", usage_verification);
+    commande.action = Commande::Action::verification;
+    return commande;
+  }
+  if (noms == 0) return commande;
   commande.action = Commande::Action::fichiers;
   if (noms == 1) commande.sortie = sortie_par_defaut(commande.modele);
   return commande;

@@ -8,6 +8,8 @@
 //      that line's text
 //   2  console or file failure, or a wrong command line ("wyrzab: " and the reason on standard
 //      error); the output is then as it was before the run (created empty when it was absent)
+// Warnings and notes go to standard error too ("wyrzab: MODEL:LINE: warning: ..."); they never
+// change the status.
 
 #include <cstdint>
 #include <iosfwd>
@@ -18,9 +20,11 @@
 #include <vector>
 
 #include "console.h"
+#include "modele.h"
 
 namespace wyrzab {
 
+class Diagnostics;
 class FichierWyr;
 
 struct Conversion {
@@ -28,10 +32,13 @@ struct Conversion {
   std::optional<std::string> sortie;      // the output bytes, when the writer ran
   std::vector<std::int64_t> hors_format;  // the output records that hold asterisks
   std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
+  Modele modele;                          // as read, up to the stop if there was one
 };
 
-// The conversion alone: read the model, check it, write it. Console lines go to `console`.
-[[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console);
+// The conversion alone: read the model, check it, write it. Console lines go to `console`;
+// warnings and the block that ran short to `diagnostics`, when given.
+[[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
+                                   Diagnostics* diagnostics = nullptr);
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts
 // are answered on `clavier`.
