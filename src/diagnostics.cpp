@@ -358,7 +358,6 @@ void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics) {
   const auto elements = premiers(modele.nume, modele.nele);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const auto [origine, extremite] = elements[i];
-    if (noeuds.contient(origine) & noeuds.contient(extremite)) continue;
     const std::int64_t ligne = modele.lignes_geometrie[i];
     if (!noeuds.contient(origine)) {
       diagnostics.avertir(SorteAvertissement::noeud_absent, ligne,

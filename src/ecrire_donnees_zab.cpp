@@ -180,13 +180,13 @@ void controler_coordonnees(const SortieZab& sortie, const Modele& modele, std::s
 std::vector<std::size_t> noeuds_a_controler(const Modele& modele) {
   constexpr std::uint64_t sans_signe = ~(std::uint64_t{1} << 63);
   constexpr std::uint64_t seuil = std::bit_cast<std::uint64_t>(6e-2);  // 6000 units of 1e-5
-  const auto petite = [](double v) {
-    return (std::bit_cast<std::uint64_t>(v) & sans_signe) - 1 < seuil - 1;
+  const auto petite = [](double v) -> unsigned {
+    return (std::bit_cast<std::uint64_t>(v) & sans_signe) - 1 < seuil - 1 ? 1 : 0;
   };
   std::vector<std::size_t> noeuds;
   for (std::size_t i = 0; i < taille(modele.nnoe); ++i) {
     const auto& c = modele.coor[i];
-    if (petite(c[0]) | petite(c[1]) | petite(c[2])) noeuds.push_back(i);
+    if ((petite(c[0]) | petite(c[1]) | petite(c[2])) != 0) noeuds.push_back(i);
   }
   return noeuds;
 }

@@ -570,7 +570,7 @@ TEST(ExecuterAvecNoms, EchecsDesFichiers) {
 // Help and version on standard output, a wrong command line as one line on standard error;
 // nothing is asked and no file is opened.
 TEST(ExecuterAvecOptions, AideVersionEtErreursDUsage) {
-  const std::string usage = " (usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]])\n";
+  const std::string usage = " (usage: wyrzab [-h] [-V] [--no-warnings] [--] [MODEL [OUTPUT]])\n";
   struct Cas {
     std::vector<std::string> arguments;
     int statut;
@@ -656,7 +656,8 @@ struct CasArret {
   const char* nom;
   std::string modele;
   LigneEntree ligne;
-  std::string texte;  // of the console line
+  std::string texte;   // of the console line
+  std::string note{};  // after a stop at the end of the file, when a block ran short
 };
 
 // Every kind of stop: its console line, and on standard error the same text at its place.
@@ -710,7 +711,9 @@ TEST(ExecuterAvecNoms, ArretsAvecLeurLigne) {
       {"SansElements", jusqua(9), std::nullopt,
        "fin de fichier : fichier de donnees vide ou incomplet"},
       {"BlocIncomplet", jusqua(16), std::nullopt,
-       "erreur fichier : fichier de donnees vide ou incomplet"},
+       "erreur fichier : fichier de donnees vide ou incomplet",
+       ":10: note: this element count expected 2 material records, 1 read before the end of the "
+       "file"},
       {"SansMotClefMateriaux", remplacer(15, "materiaux"), std::nullopt,
        "mot clef MATERIAUX non trouve"},
       {"FinsDeLigneMeleesAvantLaFaute", fins_de_ligne_melees, 6,
@@ -727,7 +730,9 @@ TEST(ExecuterAvecNoms, ArretsAvecLeurLigne) {
         << execution.ecran;
     const std::string place =
         c.ligne ? dans(dossier, "@/m.wyr:") + std::to_string(*c.ligne) : dans(dossier, "@/m.wyr");
-    EXPECT_EQ(execution.erreurs, "wyrzab: " + place + ": " + c.texte + "\n");
+    const std::string note =
+        c.note.empty() ? "" : "wyrzab: " + dans(dossier, "@/m.wyr") + c.note + "\n";
+    EXPECT_EQ(execution.erreurs, "wyrzab: " + place + ": " + c.texte + "\n" + note);
     verifier_apres(dossier, {{"m.zab", ""}});
   }
 }
