@@ -83,15 +83,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   wyrzab::Console console(ecran);
   const std::string_view contenu(reinterpret_cast<const char*>(octets), taille);
   wyrzab::FichierWyr entree(contenu);
-  const wyrzab::Conversion conversion = wyrzab::convertir(entree, console);
+  const wyrzab::Conversion conversion =
+      wyrzab::convertir(entree, console, wyrzab::DemandeDessin{"fuzz.wyr", std::nullopt});
   const std::string lignes = ecran.str();
+
+  exiger(conversion.dessin.has_value() == conversion.sortie.has_value(),
+         "a picture exactly when the writer ran");
+  if (conversion.dessin) {
+    const std::string& svg = *conversion.dessin;
+    exiger(svg.starts_with("<?xml") && svg.ends_with("</svg>\n"), "a whole picture");
+    exiger(svg.find("nan") == std::string::npos && svg.find("inf") == std::string::npos,
+           "every number of the picture is finite");
+  }
 
   std::ostringstream ecran_diagnostics;
   wyrzab::Console console_diagnostics(ecran_diagnostics);
   wyrzab::FichierWyr entree_diagnostics(contenu);
   wyrzab::Diagnostics diagnostics;
   const wyrzab::Conversion avec =
-      wyrzab::convertir(entree_diagnostics, console_diagnostics, &diagnostics);
+      wyrzab::convertir(entree_diagnostics, console_diagnostics, std::nullopt, &diagnostics);
   exiger(ecran_diagnostics.str() == lignes && avec.statut == conversion.statut &&
              avec.sortie == conversion.sortie && avec.hors_format == conversion.hors_format,
          "warnings change nothing of the run");

@@ -1,6 +1,7 @@
 #include "ligne_de_commande.h"
 
 #include <cstddef>
+#include <utility>
 
 #ifndef WYRZAB_VERSION
 #error "WYRZAB_VERSION is set by the build from the project version"
@@ -10,22 +11,29 @@ namespace wyrzab {
 
 namespace {
 
-constexpr std::string_view usage = "wyrzab [-h] [-V] [--no-warnings] [--] [MODEL [OUTPUT]]";
+constexpr std::string_view usage =
+    "wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]";
 constexpr std::string_view usage_verification = "wyrzab --check [--no-warnings] [--] MODEL";
 
 constexpr std::string_view aide =
-    "usage: wyrzab [-h] [-V] [--no-warnings] [--] [MODEL [OUTPUT]]\n"
+    "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"
     "       wyrzab --check [--no-warnings] [--] MODEL\n"
     "\n"
     "Converts the wyr model MODEL into the zab model OUTPUT (by default MODEL with its\n"
     "extension replaced by .zab). Without a name, asks for both names on the console.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "  --no-warnings  write no warnings on standard error (stop lines and notes stay)\n"
-    "  --check        read and check MODEL and write no file: the console lines of a\n"
-    "                 conversion, a summary, and the status the conversion would have\n"
-    "  --             end of the options: the names after it may start with '-'\n"
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "  --no-warnings    write no warnings on standard error (stop lines and notes stay)\n"
+    "  --svg PICTURE    also draw the model into the SVG file PICTURE (--svg=PICTURE),\n"
+    "                   written when OUTPUT is; node and bar numbers when the model has at\n"
+    "                   most 100 nodes and at most 100 bars\n"
+    "  --view VIEW      the picture's view (--view=VIEW; only with --svg): xy, xz or yz\n"
+    "                   face-on, iso axonometric with z up; by default face-on in the plane\n"
+    "                   when all nodes share one coordinate, else iso\n"
+    "  --check          read and check MODEL and write no file: the console lines of a\n"
+    "                   conversion, a summary, and the status the conversion would have\n"
+    "  --               end of the options: the names after it may start with '-'\n"
     "\n"
     "Warnings, on standard error as MODEL:LINE: warning: TEXT, at most 20 of each kind:\n"
     "a record passed over that starts with an integer but does not have the shape of\n"
@@ -71,7 +79,10 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   int noms = 0;
   bool options_finies = false;
   bool verification = false;
-  for (const std::string& argument : arguments) {
+  std::string vue_demandee;    // the argument that asked for a view, for its error
+  std::string dessin_demande;  // the argument that asked for a picture, likewise
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (!options_finies && est_option(argument)) {
       if (argument == "--") {
         options_finies = true;
@@ -91,7 +102,30 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
         if (noms == 2) return erreur_d_usage(sortie_verifiee, commande.sortie, usage_verification);
         continue;
       }
-      return erreur_d_usage("unknown option", argument);
+      const auto egal = argument.find('=');
+      const std::string_view option = std::string_view(argument).substr(0, egal);
+      if (option != "--svg" && option != "--view") {
+        return erreur_d_usage("unknown option", argument);
+      }
+      std::string valeur;
+      if (egal != std::string::npos) {
+        valeur = argument.substr(egal + 1);
+      } else if (i + 1 < arguments.size()) {
+        valeur = arguments[++i];
+      } else {
+        return erreur_d_usage("missing value after", argument);
+      }
+      if (option == "--svg") {
+        if (commande.dessin) return erreur_d_usage("repeated option", argument);
+        commande.dessin = std::move(valeur);
+        dessin_demande = argument;
+        continue;
+      }
+      if (commande.vue) return erreur_d_usage("repeated option", argument);
+      commande.vue = vue_nommee(valeur);
+      if (!commande.vue) return erreur_d_usage("unknown view", valeur);
+      vue_demandee = argument;
+      continue;
     }
     if (noms == 2) return erreur_d_usage("unexpected third name", argument);
     if (noms == 1 && verification) {
@@ -100,12 +134,19 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
     (noms == 0 ? commande.modele : commande.sortie) = argument;
     ++noms;
   }
+  if (commande.vue && !commande.dessin) {
+    return erreur_d_usage("option without --svg", vue_demandee);
+  }
   if (verification) {
+    // A check draws nothing either.
+    if (commande.dessin) {
+      return erreur_d_usage("option not with --check", dessin_demande, usage_verification);
+    }
     if (noms == 0) return erreur_d_usage("no model name after", "--check", usage_verification);
     commande.action = Commande::Action::verification;
     return commande;
   }
-  if (noms == 0) return commande;
+  if (noms == 0) return commande;  // the dialogue asks for both names
   commande.action = Commande::Action::fichiers;
   if (noms == 1) commande.sortie = sortie_par_defaut(commande.modele);
   return commande;

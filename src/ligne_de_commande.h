@@ -5,13 +5,20 @@
 //   wyrzab --check MODEL       the model read and checked, no file written, and a summary
 //   wyrzab -h | --help         the usage on standard output
 //   wyrzab -V | --version      the name and version
-// "--no-warnings" (with any of the first three) keeps warnings off standard error.
+//   --svg PICTURE, --svg=PICTURE   also a drawing of the model, in an SVG file
+//   --view VIEW, --view=VIEW       its view: xy, xz, yz or iso (only with --svg)
+//   --no-warnings                  no warnings on standard error
+// A check takes neither an output name nor --svg.
 // "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
-// are read from left to right and the first option, unknown option or third name decides.
+// are read from left to right and the first option, unknown option or third name decides. The
+// word after --svg or --view is its value whatever it looks like, as getopt takes it.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "dessin_svg.h"
 
 namespace wyrzab {
 
@@ -23,6 +30,8 @@ struct Commande {
   std::string sortie;  // fichiers only
   bool avertissements = true;
   std::string erreur;  // erreur: the one line for standard error, without its line end
+  std::optional<std::string> dessin;  // the picture's name, with --svg
+  std::optional<Vue> vue;             // with --view
 
   bool operator==(const Commande&) const = default;
 };

@@ -8,10 +8,12 @@
 #include <istream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <utility>
 
 #include "console.h"
+#include "dessin_svg.h"
 #include "diagnostics.h"
 #include "dialogue.h"
 #include "ecrire_donnees_zab.h"
@@ -26,12 +28,12 @@ namespace wyrzab {
 namespace {
 
 Conversion convertir_fichier(const FichierOuvert& entree, Console& console,
-                             Diagnostics& diagnostics) {
+                             const std::optional<DemandeDessin>& dessin, Diagnostics& diagnostics) {
   auto source = std::make_unique<SourceDescripteur>(entree.descripteur.numero(), entree.nom);
   const auto& lecture = *source;
   preparer_memoire(lecture.taille().value_or(0));
   FichierWyr fichier(std::move(source));
-  auto conversion = convertir(fichier, console, &diagnostics);
+  auto conversion = convertir(fichier, console, dessin, &diagnostics);
   if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());
   return conversion;
 }
@@ -90,7 +92,7 @@ int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreur
   Console console(ecran);
   const auto entree = ouvrir_entree(commande.modele);
   Diagnostics diagnostics;
-  const auto conversion = convertir_fichier(entree, console, diagnostics);
+  const auto conversion = convertir_fichier(entree, console, std::nullopt, diagnostics);
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
   verifier_console(ecran);
   signaler_places(conversion, diagnostics, commande.avertissements, commande.modele, nullptr,
@@ -116,8 +118,16 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
       dialogue ? demander("nom du fichier zab :", console, ecran, clavier) : commande.sortie;
   const auto entree = ouvrir_entree(fichierwyr);
   auto sortie = ouvrir_sortie(fichierzab, entree);
+  // The picture is opened with the output, so that a name that cannot serve stops the run
+  // before anything is written.
+  std::optional<SortieDessin> dessin;
+  std::optional<DemandeDessin> demande;
+  if (commande.dessin) {
+    dessin.emplace(*commande.dessin, entree, sortie);
+    demande = DemandeDessin{fichierwyr, commande.vue};
+  }
   Diagnostics diagnostics;
-  const auto conversion = convertir_fichier(entree, console, diagnostics);
+  const auto conversion = convertir_fichier(entree, console, demande, diagnostics);
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
   if (conversion.sortie) remplacer_sortie(std::move(sortie), *conversion.sortie);
@@ -126,12 +136,15 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   verifier_console(ecran);
   signaler_places(conversion, diagnostics, commande.avertissements, fichierwyr, &fichierzab,
                   erreurs);
+  // Last: the output and every line about it stand whatever becomes of the picture.
+  if (dessin && conversion.dessin) dessin->remplacer(*conversion.dessin);
   return conversion.statut;
 }
 
 }  // namespace
 
-Conversion convertir(FichierWyr& entree, Console& console, Diagnostics* diagnostics) {
+Conversion convertir(FichierWyr& entree, Console& console,
+                     const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics) {
   Conversion conversion;
   Modele& modele = conversion.modele;
   try {
@@ -140,7 +153,9 @@ Conversion convertir(FichierWyr& entree, Console& console, Diagnostics* diagnost
     verifier_references(modele, console);
     TypesSections types = chercher_types_sections(modele);
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
-    conversion.sortie = ecrire_donnees_zab(modele, std::move(types), valeurs, diagnostics);
+    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs, diagnostics);
+    if (dessin) conversion.dessin = dessiner_svg(modele, donnees.types, *dessin);
+    conversion.sortie = std::move(donnees.octets);
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.
     conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
     if (!conversion.hors_format.empty()) conversion.statut = 1;
@@ -149,6 +164,7 @@ Conversion convertir(FichierWyr& entree, Console& console, Diagnostics* diagnost
     conversion.sortie.reset();
     conversion.hors_format.clear();
     conversion.arret = std::move(arret);
+    conversion.dessin.reset();
   }
   return conversion;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console.h"
+#include "dessin_svg.h"
 #include "modele.h"
 
 namespace wyrzab {
@@ -32,12 +33,15 @@ struct Conversion {
   std::optional<std::string> sortie;      // the output bytes, when the writer ran
   std::vector<std::int64_t> hors_format;  // the output records that hold asterisks
   std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
+  std::optional<std::string> dessin;      // the picture, when asked for and the writer ran
   Modele modele;                          // as read, up to the stop if there was one
 };
 
-// The conversion alone: read the model, check it, write it. Console lines go to `console`;
-// warnings and the block that ran short to `diagnostics`, when given.
+// The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.
+// Console lines go to `console`; warnings and the block that ran short to `diagnostics`, when
+// given.
 [[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
+                                   const std::optional<DemandeDessin>& dessin = std::nullopt,
                                    Diagnostics* diagnostics = nullptr);
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts

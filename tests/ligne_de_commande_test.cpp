@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace {
 using Action = Commande::Action;
 
 constexpr std::string_view usage =
-    " (usage: wyrzab [-h] [-V] [--no-warnings] [--] [MODEL [OUTPUT]])";
+    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+    "[OUTPUT]])";
 constexpr std::string_view usage_verification =
     " (usage: wyrzab --check [--no-warnings] [--] MODEL)";
 
@@ -20,6 +22,12 @@ Commande fichiers(std::string modele, std::string sortie) {
   commande.action = Action::fichiers;
   commande.modele = std::move(modele);
   commande.sortie = std::move(sortie);
+  return commande;
+}
+
+Commande avec_dessin(Commande commande, std::string dessin, std::optional<Vue> vue = std::nullopt) {
+  commande.dessin = std::move(dessin);
+  commande.vue = vue;
   return commande;
 }
 
@@ -108,6 +116,33 @@ TEST(AnalyserLigneDeCommande, ArgumentsEnCommande) {
        erreur("wyrzab: unexpected output name with --check 'b'", usage_verification)},
       {{"--check=a"}, erreur("wyrzab: unknown option '--check=a'")},
       {{"--no-warning"}, erreur("wyrzab: unknown option '--no-warning'")},
+      // The picture: the word after --svg or --view is its value, whatever it looks like.
+      {{"--svg", "p.svg", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "p.svg")},
+      {{"m.wyr", "--svg=p.svg", "o.zab"}, avec_dessin(fichiers("m.wyr", "o.zab"), "p.svg")},
+      {{"--svg", "-h", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "-h")},
+      {{"--svg=", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "")},
+      {{"--svg=a=b.svg", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "a=b.svg")},
+      {{"--svg", "p.svg"}, avec_dessin(seule(Action::dialogue), "p.svg")},
+      {{"--view", "xz", "--svg", "p", "m"}, avec_dessin(fichiers("m", "m.zab"), "p", Vue::xz)},
+      {{"--svg", "p", "--view=iso", "m"}, avec_dessin(fichiers("m", "m.zab"), "p", Vue::iso)},
+      {{"--svg", "p", "--view=yz", "m", "-V"}, seule(Action::version)},
+      {{"--", "--svg", "p"}, fichiers("--svg", "p")},
+      {{"m.wyr", "--svg"}, erreur("wyrzab: missing value after '--svg'")},
+      {{"--svg", "p", "--view"}, erreur("wyrzab: missing value after '--view'")},
+      {{"--svg", "p", "--view", "XY"}, erreur("wyrzab: unknown view 'XY'")},
+      {{"--svg", "p", "--view=", "m"}, erreur("wyrzab: unknown view ''")},
+      {{"--svg=p", "--view", "top", "-h"}, erreur("wyrzab: unknown view 'top'")},
+      {{"--view", "xy", "m.wyr"}, erreur("wyrzab: option without --svg '--view'")},
+      {{"--view=xy", "m.wyr"}, erreur("wyrzab: option without --svg '--view=xy'")},
+      {{"--svg", "a", "--svg=b", "m"}, erreur("wyrzab: repeated option '--svg=b'")},
+      {{"--svg", "a", "--view", "xy", "--view", "xy"}, erreur("wyrzab: repeated option '--view'")},
+      {{"--sv", "p", "m"}, erreur("wyrzab: unknown option '--sv'")},
+      {{"--svg-p", "m"}, erreur("wyrzab: unknown option '--svg-p'")},
+      {{"--check", "--svg", "p.svg", "m.wyr"},
+       erreur("wyrzab: option not with --check '--svg'", usage_verification)},
+      {{"--svg=p.svg", "m.wyr", "--check"},
+       erreur("wyrzab: option not with --check '--svg=p.svg'", usage_verification)},
+      {{"--check", "--view", "xy", "m.wyr"}, erreur("wyrzab: option without --svg '--view'")},
   };
   for (const auto& c : cas) {
     std::string texte;
@@ -148,13 +183,15 @@ TEST(SortieParDefaut, LaDerniereExtensionDuDernierComposant) {
 TEST(TextesAideEtVersion, UsageEtVersionDuProjet) {
   const std::string aide(texte_aide());
   EXPECT_TRUE(
-      aide.starts_with("usage: wyrzab [-h] [-V] [--no-warnings] [--] [MODEL [OUTPUT]]\n"
+      aide.starts_with("usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "
+                       "VIEW] [--] [MODEL [OUTPUT]]\n"
                        "       wyrzab --check [--no-warnings] [--] MODEL\n"))
       << aide;
   EXPECT_TRUE(aide.ends_with("\n"));
   EXPECT_EQ(aide.find('\r'), std::string::npos);
   for (const char* option :
-       {"\n  -h, --help ", "\n  -V, --version ", "\n  --no-warnings ", "\n  --check ", "\n  -- "}) {
+       {"\n  -h, --help ", "\n  -V, --version ", "\n  --svg PICTURE ", "\n  --view VIEW ",
+        "most 100 nodes and at most 100 bars", "\n  --no-warnings ", "\n  --check ", "\n  -- "}) {
     EXPECT_NE(aide.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION + "\n");

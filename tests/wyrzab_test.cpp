@@ -570,7 +570,9 @@ TEST(ExecuterAvecNoms, EchecsDesFichiers) {
 // Help and version on standard output, a wrong command line as one line on standard error;
 // nothing is asked and no file is opened.
 TEST(ExecuterAvecOptions, AideVersionEtErreursDUsage) {
-  const std::string usage = " (usage: wyrzab [-h] [-V] [--no-warnings] [--] [MODEL [OUTPUT]])\n";
+  const std::string usage =
+      " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+      "[OUTPUT]])\n";
   struct Cas {
     std::vector<std::string> arguments;
     int statut;
