@@ -197,8 +197,14 @@ void Diagnostics::avertir(SorteAvertissement sorte, std::int64_t ligne, std::str
 }
 
 void Diagnostics::passer_outre(std::int64_t ligne, std::string texte, int slot, bool autre_entree) {
+  if (derniers_passages_.bloc != blocs_ouverts_ || derniers_passages_.slot != slot) {
+    derniers_passages_ = {blocs_ouverts_, slot, 0};
+  }
   auto& n = comptes_[static_cast<std::size_t>(SorteAvertissement::passe)];
-  if (++n > avertissements_montres) return;
+  if (++n > avertissements_montres) {
+    ++derniers_passages_.non_montres;
+    return;
+  }
   montres_.push_back(
       {SorteAvertissement::passe, ligne, std::move(texte), blocs_ouverts_, slot, autre_entree});
 }
@@ -215,9 +221,14 @@ void Diagnostics::fin_de_fichier(int slot) {
 }
 
 // The reader of the slot that met the end of the file passed over every record left in it, most
-// of them entries of the blocks that follow: those say nothing and are left out. When nothing
-// else then points into the block, the first record that slot passed over stays: the likely slip.
+// of them entries of the blocks that follow: those say nothing and are left out, and so are those
+// it passed over beyond the warnings shown. When nothing else then points into the block, the
+// first record that slot passed over stays: the likely slip.
 void Diagnostics::oublier_la_fuite(int slot) {
+  if (derniers_passages_.bloc == blocs_ouverts_ && derniers_passages_.slot == slot) {
+    comptes_[static_cast<std::size_t>(SorteAvertissement::passe)] -= derniers_passages_.non_montres;
+    derniers_passages_.non_montres = 0;
+  }
   const auto du_bloc = [this](const Avertissement& a) {
     return a.sorte == SorteAvertissement::passe && a.bloc == blocs_ouverts_;
   };

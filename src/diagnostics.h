@@ -85,6 +85,12 @@ class Diagnostics {
 
   std::optional<BlocOuvert> ouvert_;
   std::int64_t blocs_ouverts_ = 0;
+  // The records passed over but not shown by the slot that passed over the last one.
+  struct Passages {
+    std::int64_t bloc = 0;
+    int slot = 0;
+    std::int64_t non_montres = 0;
+  } derniers_passages_;
   std::optional<BlocCourt> court_;
 };
 

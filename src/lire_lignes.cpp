@@ -606,15 +606,19 @@ std::string LecteurWyr::expliquer(Bloc bloc, std::string_view texte) {
   return explication;
 }
 
-// Past the warnings shown, a record passed over is only counted.
+// Past the warnings shown, a record passed over is only counted, by its first zone as it stands:
+// a slip early in a large model makes its reader pass over the rest of the file.
 void LecteurWyr::signaler_passage(Bloc bloc, int slot) {
   if (complet_ && chercher_en_trop(ligne_)) return;
-  if (!ressemble_a_une_entree(bloc, ligne_)) return;
   const auto ligne = fichier_.numero_ligne();
   if (!diagnostics_->montre(SorteAvertissement::passe)) {
-    diagnostics_->passer_outre(ligne, {}, slot, false);
+    const auto debut = ligne_.find_first_not_of(' ');
+    if (debut == std::string_view::npos) return;
+    const auto premiere = ligne_.substr(debut, ligne_.find(' ', debut) - debut);
+    if (lxs_quel_terme(premiere) == entier) diagnostics_->passer_outre(ligne, {}, slot, false);
     return;
   }
+  if (!ressemble_a_une_entree(bloc, ligne_)) return;
   auto explication = expliquer(bloc, ligne_);
   if (explication.empty()) return;
   diagnostics_->passer_outre(ligne, std::move(explication), slot,

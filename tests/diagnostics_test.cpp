@@ -133,6 +133,12 @@ TEST(Diagnostics, RecordsPassedOverByTheSlotThatRanToTheEnd) {
               d.passer_outre(7, "appui", 3, true);
             }),
             "wyrzab: m:5: warning: cinq zones\n");
+  // Beyond the warnings shown, what the last slot passed over is not counted either.
+  EXPECT_EQ(apres([](Diagnostics& d) {
+              d.passer_outre(5, "glissement", 3, false);
+              for (int k = 6; k < 1000; ++k) d.passer_outre(k, "suite", 3, true);
+            }),
+            "wyrzab: m:5: warning: glissement\n");
   // The slip in an earlier slot: the last slot only ran over other blocks.
   EXPECT_EQ(apres([](Diagnostics& d) {
               d.passer_outre(4, "glissement", 2, false);
