@@ -225,9 +225,14 @@ class LectureDonnees {
     if (!taille || *taille < reglage_.taille_minimale) return;
     const auto lignes_blocs =
         static_cast<std::size_t>(capacite_points) * (std::size_t{capacite_elements} + 1);
-    anticipees_ =
-        ContraintesAnticipees::lancer(fichier_, reglage_.partage.value_or(*taille * 2 / 5),
-                                      reglage_.lignes_maximum.value_or(lignes_blocs));
+    const std::uint64_t partage = reglage_.partage.value_or(*taille * 2 / 5);
+    // The shortest plain stress line, an element and six one-digit values, and its LF.
+    constexpr std::uint64_t ligne_la_plus_courte = 14;
+    const std::uint64_t lignes_possibles =
+        (*taille - std::min(partage, *taille)) / ligne_la_plus_courte + 1;
+    const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
+    anticipees_ = ContraintesAnticipees::lancer(
+        fichier_, partage, reglage_.lignes_maximum.value_or(lignes), reglage_.fil_refuse);
   }
 
   // The block ends after `nele` groups, at the next header or at the end of the file. Its lines

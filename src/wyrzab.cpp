@@ -10,6 +10,8 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "console.h"
@@ -191,6 +193,12 @@ int executer(std::span<const std::string> arguments, std::istream& clavier, std:
     erreurs << "wyrzab: " << echec_systeme.raison << '\n' << std::flush;
   } catch (const std::bad_alloc&) {
     erreurs << "wyrzab: Out of memory\n" << std::flush;
+  } catch (const std::length_error&) {
+    // A size beyond what can be asked for: memory that cannot be had either.
+    erreurs << "wyrzab: Out of memory\n" << std::flush;
+  } catch (const std::system_error& echec) {
+    // A resource the system refuses (a random source, a thread): a failure, not an abort.
+    erreurs << "wyrzab: " << echec.code().message() << '\n' << std::flush;
   }
   return 2;
 }

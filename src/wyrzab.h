@@ -6,8 +6,12 @@
 //      error "wyrzab: MODEL:LINE: " and the same text; or values written out of format, each
 //      output record as a console line once the file is written, and as "wyrzab: OUTPUT:N: " and
 //      that line's text
-//   2  console or file failure, or a wrong command line ("wyrzab: " and the reason on standard
-//      error); the output is then as it was before the run (created empty when it was absent)
+//   2  console or file failure, a failed allocation ("Out of memory"), or a wrong command line
+//      ("wyrzab: " and the reason on standard error); the output is then as it was before the
+//      run (still absent when it was absent), except where it had to be written in place
+// An output that was absent appears only once it is written: a stop, a failure or an interrupt
+// leaves no file that was not there. The entry (main) holds the closed standard descriptors
+// before anything else, so that the output never takes the console's place.
 // Warnings and notes go to standard error too ("wyrzab: MODEL:LINE: warning: ..."); they never
 // change the status.
 

@@ -507,6 +507,26 @@ TEST(LireDonneesWyr, StressLinesCheckedAheadGiveTheSameReading) {
   }
 }
 
+// A second thread that the system refuses (a process limit) leaves the reading to the scan
+// alone: the same model, console lines and stop as with the thread and without it.
+TEST(LireDonneesWyr, ASecondThreadRefusedGivesTheSameReading) {
+  for (const auto& [nom, contenu] : modeles_anticipes()) {
+    SCOPED_TRACE(nom);
+    FichierWyr seul(contenu);
+    const LectureComplete attendu = lire_avec(seul, sans_anticipation);
+    const auto partage = contenu.find("POINT 2");
+    for (const bool refuse : {false, true}) {
+      SCOPED_TRACE(refuse ? "thread refused" : "thread started");
+      FichierWyr fichier(std::make_unique<test::SourceMemoire>(contenu, true, 61), 150);
+      comparer(lire_avec(fichier, {.taille_minimale = 0,
+                                   .partage = partage,
+                                   .lignes_maximum = std::nullopt,
+                                   .fil_refuse = refuse}),
+               attendu);
+    }
+  }
+}
+
 // The input of the scan, whose reads past `attente` wait until the second reader has met the end
 // of the file, so that the lines it checked are there when the scan arrives. The bytes the scan
 // reads are counted.

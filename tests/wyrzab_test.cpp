@@ -200,12 +200,13 @@ TEST(Executer, EchecsDuDialogueEtDesFichiers) {
        "'@/essai.wyr'\n'@/sortie.zab'\n",
        "'@/sortie.zab' is a directory",
        {}},
-      // A read that fails after the open is a file failure too; the output stays as opened.
+      // A read that fails after the open is a file failure too; an output that was not there
+      // is not left behind.
       {"LectureEntreeEchoue",
        nullptr,
        "/proc/self/mem\n'@/sortie.zab'\n",
        "Cannot read file '/proc/self/mem': Input/output error",
-       {{"sortie.zab", ""}}},
+       {{"sortie.zab", std::nullopt}}},
       {"DisquePlein",
        preparer_essai,
        "'@/essai.wyr'\n/dev/full\n",
@@ -400,7 +401,7 @@ TEST(Executer, ArretLaisseLaSortieIntacte) {
                    "wyrzab: @/vide.wyr: fin de fichier : fichier de donnees vide ou "
                    "incomplet\n"));
   }
-  verifier_apres(dossier, {{"ancien.zab", ancien}, {"nouveau.zab", ""}});
+  verifier_apres(dossier, {{"ancien.zab", ancien}, {"nouveau.zab", std::nullopt}});
 }
 
 // The real binary with its dialogue on standard input.
@@ -735,7 +736,7 @@ TEST(ExecuterAvecNoms, ArretsAvecLeurLigne) {
     const std::string note =
         c.note.empty() ? "" : "wyrzab: " + dans(dossier, "@/m.wyr") + c.note + "\n";
     EXPECT_EQ(execution.erreurs, "wyrzab: " + place + ": " + c.texte + "\n" + note);
-    verifier_apres(dossier, {{"m.zab", ""}});
+    verifier_apres(dossier, {{"m.zab", std::nullopt}});
   }
 }
 
