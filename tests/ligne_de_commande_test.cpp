@@ -17,7 +17,10 @@ namespace {
 using Action = Commande::Action;
 
 constexpr std::string_view usage =
-    " (usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]])";
+    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+    "[OUTPUT]])";
+constexpr std::string_view usage_verification =
+    " (usage: wyrzab --check [--no-warnings] [--] MODEL)";
 
 Commande fichiers(std::string modele, std::string sortie) {
   Commande commande;
@@ -39,10 +42,23 @@ Commande seule(Action action) {
   return commande;
 }
 
-Commande erreur(std::string_view debut) {
+Commande erreur(std::string_view debut, std::string_view forme = usage) {
   Commande commande;
   commande.action = Action::erreur;
-  commande.erreur = std::string(debut) + std::string(usage);
+  commande.erreur = std::string(debut) + std::string(forme);
+  return commande;
+}
+
+Commande sans_avertissements(Commande commande) {
+  commande.avertissements = false;
+  return commande;
+}
+
+Commande verification(std::string modele, bool avertissements = true) {
+  Commande commande;
+  commande.action = Action::verification;
+  commande.modele = std::move(modele);
+  commande.avertissements = avertissements;
   return commande;
 }
 
@@ -85,6 +101,26 @@ TEST(AnalyserLigneDeCommande, ArgumentsEnCommande) {
       {{"a", "b", "c", "-x"}, erreur("wyrzab: unexpected third name 'c'")},
       {{"a", "-x", "b", "c"}, erreur("wyrzab: unknown option '-x'")},
       {{"--", "a", "b", "-c"}, erreur("wyrzab: unexpected third name '-c'")},
+      // Warnings off and the check: flags anywhere before "--"; a check names no output.
+      {{"--no-warnings"}, sans_avertissements(seule(Action::dialogue))},
+      {{"a", "--no-warnings", "b"}, sans_avertissements(fichiers("a", "b"))},
+      {{"--no-warnings", "--no-warnings", "a"}, sans_avertissements(fichiers("a", "a.zab"))},
+      {{"--", "--no-warnings"}, fichiers("--no-warnings", "--no-warnings.zab")},
+      {{"--check", "a.wyr"}, verification("a.wyr")},
+      {{"a.wyr", "--check", "--no-warnings"}, verification("a.wyr", false)},
+      {{"--check", "--", "-a.wyr"}, verification("-a.wyr")},
+      {{"--check", "a.wyr", "-V"}, seule(Action::version)},
+      {{"--check"}, erreur("wyrzab: no model name after '--check'", usage_verification)},
+      {{"--check", "--no-warnings"},
+       erreur("wyrzab: no model name after '--check'", usage_verification)},
+      {{"--check", "a.wyr", "b.zab"},
+       erreur("wyrzab: unexpected output name with --check 'b.zab'", usage_verification)},
+      {{"a.wyr", "b.zab", "--check"},
+       erreur("wyrzab: unexpected output name with --check 'b.zab'", usage_verification)},
+      {{"--check", "a", "b", "c"},
+       erreur("wyrzab: unexpected output name with --check 'b'", usage_verification)},
+      {{"--check=a"}, erreur("wyrzab: unknown option '--check=a'")},
+      {{"--no-warning"}, erreur("wyrzab: unknown option '--no-warning'")},
       // The picture: the word after --svg or --view is its value, whatever it looks like.
       {{"--svg", "p.svg", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "p.svg")},
       {{"m.wyr", "--svg=p.svg", "o.zab"}, avec_dessin(fichiers("m.wyr", "o.zab"), "p.svg")},
@@ -107,6 +143,11 @@ TEST(AnalyserLigneDeCommande, ArgumentsEnCommande) {
       {{"--svg", "a", "--view", "xy", "--view", "xy"}, erreur("wyrzab: repeated option '--view'")},
       {{"--sv", "p", "m"}, erreur("wyrzab: unknown option '--sv'")},
       {{"--svg-p", "m"}, erreur("wyrzab: unknown option '--svg-p'")},
+      {{"--check", "--svg", "p.svg", "m.wyr"},
+       erreur("wyrzab: option not with --check '--svg'", usage_verification)},
+      {{"--svg=p.svg", "m.wyr", "--check"},
+       erreur("wyrzab: option not with --check '--svg=p.svg'", usage_verification)},
+      {{"--check", "--view", "xy", "m.wyr"}, erreur("wyrzab: option without --svg '--view'")},
   };
   for (const auto& c : cas) {
     std::string texte;
@@ -146,14 +187,16 @@ TEST(SortieParDefaut, LaDerniereExtensionDuDernierComposant) {
 
 TEST(TextesAideEtVersion, UsageEtVersionDuProjet) {
   const std::string aide(texte_aide());
-  EXPECT_TRUE(aide.starts_with(
-      "usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"))
+  EXPECT_TRUE(
+      aide.starts_with("usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "
+                       "VIEW] [--] [MODEL [OUTPUT]]\n"
+                       "       wyrzab --check [--no-warnings] [--] MODEL\n"))
       << aide;
   EXPECT_TRUE(aide.ends_with("\n"));
   EXPECT_EQ(aide.find('\r'), std::string::npos);
   for (const char* option :
        {"\n  -h, --help ", "\n  -V, --version ", "\n  --svg PICTURE ", "\n  --view VIEW ",
-        "most 100 nodes and at most 100 bars", "\n  -- "}) {
+        "most 100 nodes and at most 100 bars", "\n  --no-warnings ", "\n  --check ", "\n  -- "}) {
     EXPECT_NE(aide.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION + "\n");
