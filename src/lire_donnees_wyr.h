@@ -13,6 +13,7 @@
 namespace wyrzab {
 
 class Console;
+class Diagnostics;
 class FichierWyr;
 struct Modele;
 struct EtatContrainte;
@@ -31,8 +32,9 @@ struct ReglageAnticipation {
   bool fil_refuse = false;
 };
 
+// With `diagnostics`, the readers' warnings and the block that ran short go there.
 void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
-                      const ReglageAnticipation& reglage = {});
+                      const ReglageAnticipation& reglage = {}, Diagnostics* diagnostics = nullptr);
 
 // The six values of each stress state, in order: held by the model, or read again from the file
 // the model was read from, through the stress reader, from the position kept for its group. The

@@ -98,15 +98,16 @@ void preparer_memoire(std::uint64_t taille_entree) {
 }
 
 void Modele::dimensionner_noeuds(int n) {
-  agrandir(n, nuno, coor);
+  agrandir(n, nuno, coor, lignes_noeuds);
 }
 
 void Modele::dimensionner_appuis(int n) {
-  agrandir(n, nuap, nunoap, parfait, carap);
+  agrandir(n, nuap, nunoap, parfait, carap, lignes_appuis);
 }
 
 void Modele::dimensionner_elements(int n) {
-  agrandir(n, nuel, nume, beta, exce, lignes_geometrie, nuelc, carac, nuelm, caram);
+  agrandir(n, nuel, nume, beta, exce, lignes_geometrie, nuelc, carac, nuelm, caram,
+           lignes_materiaux);
 }
 
 PointContrainte::PointContrainte(std::int32_t numero, const std::vector<LigneContrainte>& lues)

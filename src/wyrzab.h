@@ -12,6 +12,8 @@
 // An output that was absent appears only once it is written: a stop, a failure or an interrupt
 // leaves no file that was not there. The entry (main) holds the closed standard descriptors
 // before anything else, so that the output never takes the console's place.
+// Warnings and notes go to standard error too ("wyrzab: MODEL:LINE: warning: ..."); they never
+// change the status.
 
 #include <cstdint>
 #include <iosfwd>
@@ -23,9 +25,11 @@
 
 #include "console.h"
 #include "dessin_svg.h"
+#include "modele.h"
 
 namespace wyrzab {
 
+class Diagnostics;
 class FichierWyr;
 
 struct Conversion {
@@ -34,12 +38,15 @@ struct Conversion {
   std::vector<std::int64_t> hors_format;  // the output records that hold asterisks
   std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
   std::optional<std::string> dessin;      // the picture, when asked for and the writer ran
+  Modele modele;                          // as read, up to the stop if there was one
 };
 
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.
-// Console lines go to `console`.
+// Console lines go to `console`; warnings and the block that ran short to `diagnostics`, when
+// given.
 [[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
-                                   const std::optional<DemandeDessin>& dessin = std::nullopt);
+                                   const std::optional<DemandeDessin>& dessin = std::nullopt,
+                                   Diagnostics* diagnostics = nullptr);
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts
 // are answered on `clavier`.

@@ -34,7 +34,8 @@ using test::fixture;
 using test::lire_fichier;
 
 constexpr std::string_view usage_complet =
-    " (usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]])";
+    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+    "[OUTPUT]])";
 constexpr std::string_view invites = " nom du fichier wyr :\r\n nom du fichier zab :\r\n";
 constexpr std::string_view comptes_essai =
     " nombre de noeuds :           3\r\n"
@@ -205,7 +206,9 @@ TEST(BinaireAvecArguments, Aide) {
     const auto resultat = test::lancer_wyrzab("", dossier.chemin(), false, {option});
     EXPECT_EQ(resultat.statut, 0) << option;
     EXPECT_TRUE(resultat.sortie.starts_with(
-        "usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"))
+        "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+        "[OUTPUT]]\n"
+        "       wyrzab --check [--no-warnings] [--] MODEL\n"))
         << resultat.sortie;
     EXPECT_EQ(resultat.erreurs, "") << option;
   }
@@ -350,6 +353,142 @@ std::set<std::string> entrees(const fs::path& dossier) {
     noms.insert(fs::relative(entree.path(), dossier).string());
   }
   return noms;
+}
+
+// One slip a model, each run three ways through the real binary: with warnings, without them, and
+// checked. Standard output, the output file and the status are the same with and without
+// warnings; without them only the stop line and its note stay; a check writes no file and ends as
+// the conversion would, its standard output the conversion's followed by the summary.
+TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
+  struct CasGlissement {
+    const char* modele;
+    int statut;
+    std::vector<std::string> avertissements;  // without "wyrzab: MODEL:", in order
+    std::vector<std::string> arret;           // the stop line and its note, likewise
+  };
+  const CasGlissement cas[] = {
+      {"essai.wyr", 0, {}, {}},
+      {"angle_entier.wyr",
+       1,
+       {"12: warning: geometry record expected (integer, integer, integer, real, real): zone 5 "
+        "'90' is an integer"},
+       {" mot clef MATERIAUX non trouve",
+        "10: note: this element count expected 2 geometry records, 1 read before the end of the "
+        "file"}},
+      {"exposant_minuscule.wyr",
+       1,
+       {"17: warning: material record expected (integer, real, real, real, real): zone 2 '2.1e8' "
+        "is not a number: an exponent takes an upper-case E"},
+       {" erreur fichier : fichier de donnees vide ou incomplet",
+        "10: note: this element count expected 2 material records, 1 read before the end of the "
+        "file"}},
+      {"virgule_decimale.wyr",
+       1,
+       {"6: warning: node record expected (integer, real, real, real): zone 2 '5,0' is not a "
+        "number: a decimal takes a point, not a comma"},
+       {" erreur fichier : fichier de donnees vide ou incomplet",
+        "2: note: this node count expected 3 node records, 2 read before the end of the file"}},
+      {"zero_entier.wyr",
+       1,
+       {"20: warning: stress record expected (integer, real, real, real, real, real, real): zone "
+        "4 '0' is an integer"},
+       {" erreur fichier : fichier de donnees vide ou incomplet",
+        "18: note: this stress point header expected 2 stress groups, 1 read before the end of "
+        "the file"}},
+      {"noeud_absent.wyr",
+       0,
+       {"6: warning: more node records than the 3 of the count at line 2: passed over from here",
+        "9: warning: node 4 of support 2 is not among the 3 nodes read",
+        "13: warning: node 4 of element 3 is not among the 3 nodes read"},
+       {}},
+      {"poids_arrondi.wyr",
+       0,
+       {"17: warning: poids of the material of element 2: 7.85E-5 is written as 0.00008 (1.9 % "
+        "off)"},
+       {}},
+      {"entrees_en_trop.wyr",
+       0,
+       {"18: warning: more material records than the 2 of the count at line 10: passed over from "
+        "here",
+        "22: warning: more stress groups than the 2 elements after the stress point header at "
+        "line 19: passed over from here"},
+       {}},
+      {"hors_format.wyr", 1, {}, {}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.modele);
+    const auto lignes = [&](const std::vector<std::string>& fins) {
+      std::string texte;
+      for (const auto& fin : fins) {
+        texte += std::string("wyrzab: ") + c.modele + ":" + fin + "\n";
+      }
+      return texte;
+    };
+    const std::string arret = lignes(c.arret);
+    const std::string avertissements = lignes(c.avertissements);
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier / c.modele, fixture(c.modele));
+    const auto avec = test::lancer_wyrzab("", dossier.chemin(), false, {c.modele, "avec.zab"});
+    const auto sans =
+        test::lancer_wyrzab("", dossier.chemin(), false, {"--no-warnings", c.modele, "sans.zab"});
+    // The one model that converts with status 1 has a value out of format in output record 8.
+    const auto hors_format = [&](std::string_view sortie) {
+      if (c.statut == 0 || !c.arret.empty()) return std::string();
+      return "wyrzab: " + std::string(sortie) + ":8: valeur hors format a la ligne           8\n";
+    };
+    EXPECT_EQ(avec.statut, c.statut);
+    EXPECT_EQ(avec.erreurs, avertissements + arret + hors_format("avec.zab"));
+    EXPECT_EQ(sans.statut, c.statut);
+    EXPECT_EQ(sans.sortie, avec.sortie);
+    EXPECT_EQ(sans.erreurs, arret + hors_format("sans.zab"));
+    // A run that stops leaves no output.
+    const bool ecrit = c.arret.empty();
+    EXPECT_EQ(fs::exists(dossier / "avec.zab"), ecrit);
+    EXPECT_EQ(fs::exists(dossier / "sans.zab"), ecrit);
+    if (ecrit) {
+      EXPECT_EQ(lire_fichier(dossier / "avec.zab"), lire_fichier(dossier / "sans.zab"));
+    }
+
+    const auto avant = entrees(dossier.chemin());
+    const auto verifie = test::lancer_wyrzab("", dossier.chemin(), false, {"--check", c.modele});
+    EXPECT_EQ(entrees(dossier.chemin()), avant);
+    EXPECT_EQ(verifie.statut, c.statut);
+    EXPECT_TRUE(verifie.sortie.starts_with(avec.sortie)) << verifie.sortie;
+    const std::string resume =
+        verifie.sortie.substr(std::min(avec.sortie.size(), verifie.sortie.size()));
+    EXPECT_TRUE(resume.ends_with("warnings: " + std::to_string(c.avertissements.size()) +
+                                 "\nstatus: " + std::to_string(c.statut) + "\n"))
+        << resume;
+    EXPECT_EQ(resume.starts_with("model: "), ecrit) << resume;
+    // No output file to name: out-of-format records are only counted in the summary.
+    EXPECT_EQ(verifie.erreurs, avertissements + arret);
+  }
+}
+
+TEST(BinaireAvertissements, VerificationDuPetitModele) {
+  DossierTemporaire dossier;
+  ecrire_fichier(dossier / "essai.wyr", fixture("essai.wyr"));
+  const auto verifie = test::lancer_wyrzab("", dossier.chemin(), false,
+                                           {"--no-warnings", "--check", "--", "essai.wyr"});
+  EXPECT_EQ(verifie.statut, 0);
+  EXPECT_EQ(verifie.sortie, std::string(comptes_essai) +
+                                "model: 3 nodes, 2 supports, 2 elements, 0 stress points\n"
+                                "support types: 2\n"
+                                "  APP00001 perfect Dx Dy Dz Rx Ry Rz: supports 1\n"
+                                "  APP00002 perfect Dx Dy Dz: supports 2\n"
+                                "section types: 1\n"
+                                "  SEC00001: elements 1-2\n"
+                                "materials: 1\n"
+                                "  MAT00001: elements 1-2\n"
+                                "stress points: 0\n"
+                                "warnings: 0\n"
+                                "status: 0\n");
+  EXPECT_EQ(verifie.erreurs, "");
+  EXPECT_EQ(entrees(dossier.chemin()), std::set<std::string>{"essai.wyr"});
+  const auto absent = test::lancer_wyrzab("", dossier.chemin(), false, {"--check", "autre.wyr"});
+  EXPECT_EQ(absent.statut, 2);
+  EXPECT_EQ(absent.erreurs, "wyrzab: File 'autre.wyr' does not exist\n");
+  EXPECT_EQ(absent.sortie, "");
 }
 
 struct stat etat_de(const fs::path& chemin) {

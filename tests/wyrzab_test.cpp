@@ -572,7 +572,8 @@ TEST(ExecuterAvecNoms, EchecsDesFichiers) {
 // nothing is asked and no file is opened.
 TEST(ExecuterAvecOptions, AideVersionEtErreursDUsage) {
   const std::string usage =
-      " (usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]])\n";
+      " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+      "[OUTPUT]])\n";
   struct Cas {
     std::vector<std::string> arguments;
     int statut;
@@ -658,7 +659,8 @@ struct CasArret {
   const char* nom;
   std::string modele;
   LigneEntree ligne;
-  std::string texte;  // of the console line
+  std::string texte;   // of the console line
+  std::string note{};  // after a stop at the end of the file, when a block ran short
 };
 
 // Every kind of stop: its console line, and on standard error the same text at its place.
@@ -712,7 +714,9 @@ TEST(ExecuterAvecNoms, ArretsAvecLeurLigne) {
       {"SansElements", jusqua(9), std::nullopt,
        "fin de fichier : fichier de donnees vide ou incomplet"},
       {"BlocIncomplet", jusqua(16), std::nullopt,
-       "erreur fichier : fichier de donnees vide ou incomplet"},
+       "erreur fichier : fichier de donnees vide ou incomplet",
+       ":10: note: this element count expected 2 material records, 1 read before the end of the "
+       "file"},
       {"SansMotClefMateriaux", remplacer(15, "materiaux"), std::nullopt,
        "mot clef MATERIAUX non trouve"},
       {"FinsDeLigneMeleesAvantLaFaute", fins_de_ligne_melees, 6,
@@ -729,7 +733,9 @@ TEST(ExecuterAvecNoms, ArretsAvecLeurLigne) {
         << execution.ecran;
     const std::string place =
         c.ligne ? dans(dossier, "@/m.wyr:") + std::to_string(*c.ligne) : dans(dossier, "@/m.wyr");
-    EXPECT_EQ(execution.erreurs, "wyrzab: " + place + ": " + c.texte + "\n");
+    const std::string note =
+        c.note.empty() ? "" : "wyrzab: " + dans(dossier, "@/m.wyr") + c.note + "\n";
+    EXPECT_EQ(execution.erreurs, "wyrzab: " + place + ": " + c.texte + "\n" + note);
     verifier_apres(dossier, {{"m.zab", std::nullopt}});
   }
 }
