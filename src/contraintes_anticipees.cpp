@@ -85,12 +85,15 @@ void ContraintesAnticipees::verifier(const std::stop_token& arret, FichierWyr& f
       simple = lxs_verification_decimale(ligne, fichier.lisibles(), element, reels_par_ligne);
     }
   } catch (...) {
-    // A failed allocation or a source that fails ends the lines checked ahead; the scan reads
-    // the others itself.
+    // A failed allocation, a source that fails, or a line too long for its slot (the
+    // std::length_error of `ranger`) ends the lines checked ahead; the scan reads the others
+    // itself.
   }
   publiees_.store(k, std::memory_order_release);
 }
 
+// A line not taken keeps its length in the element's place: one of more than 2^31 - 1 bytes throws
+// std::length_error.
 void ContraintesAnticipees::ranger(std::size_t k, bool simple, std::int32_t element,
                                    std::uint64_t longueur) {
   if (longueur > std::numeric_limits<std::int32_t>::max()) throw std::length_error("ligne");

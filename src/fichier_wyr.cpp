@@ -337,11 +337,11 @@ bool lire_ou_signaler(FichierWyr& fichier, Console& console, Destination& destin
 
 }  // namespace
 
-bool lire_ligne(FichierWyr& fichier, Console& console, Enregistrement& enregistrement) {
+bool lire_enregistrement(FichierWyr& fichier, Console& console, Enregistrement& enregistrement) {
   return lire_ou_signaler(fichier, console, enregistrement);
 }
 
-bool lire_ligne(FichierWyr& fichier, Console& console, std::string_view& ligne) {
+bool lire_enregistrement(FichierWyr& fichier, Console& console, std::string_view& ligne) {
   return lire_ou_signaler(fichier, console, ligne);
 }
 

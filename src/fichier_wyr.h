@@ -1,10 +1,12 @@
 #pragma once
-// The wyr input file read as 133-character records, and `lire_ligne`, the record readers' read.
+// The wyr input file read as records of at most 133 characters, and `lire_enregistrement`, the
+// record readers' read.
 //
-// A record is a line of at most 133 characters, completed with blanks. A line ends at LF, CR LF
-// or a lone CR; a longer line gives its first 133 characters and the rest is skipped up to and
-// including the next LF (a lone CR there does not end it). The first read past the end reports
-// the end of the file, every later read a read error.
+// A record is a line of at most 133 characters, given as a view of the characters the file holds,
+// without blank padding (an `Enregistrement` is the same record completed with blanks, which the
+// tests compare). A line ends at LF, CR LF or a lone CR; a longer line gives its first 133
+// characters and the rest is skipped up to and including the next LF (a lone CR there does not
+// end it). The first read past the end reports the end of the file, every later read a read error.
 
 #include <array>
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "modele.h"
 
 namespace wyrzab {
 
@@ -31,12 +35,6 @@ struct Enregistrement {
 };
 
 enum class Lecture { enregistrement, fin_de_fichier, erreur };
-
-// Where a record starts: its byte position in the input and its line number.
-struct Repere {
-  std::uint64_t position = 0;
-  std::int64_t ligne = 0;
-};
 
 // Where the bytes come from: the whole file in memory, or an open file read in blocks.
 class SourceOctets {
@@ -189,7 +187,7 @@ class FichierWyr {
 };
 
 // Reads the next record; on failure writes "erreur i/o" or "fin de fichier" and returns false.
-bool lire_ligne(FichierWyr& fichier, Console& console, Enregistrement& enregistrement);
-bool lire_ligne(FichierWyr& fichier, Console& console, std::string_view& ligne);
+bool lire_enregistrement(FichierWyr& fichier, Console& console, Enregistrement& enregistrement);
+bool lire_enregistrement(FichierWyr& fichier, Console& console, std::string_view& ligne);
 
 }  // namespace wyrzab

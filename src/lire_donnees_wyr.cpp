@@ -65,7 +65,7 @@ class LectureDonnees {
     modele_.points.clear();
     modele_.valeurs_relues = fichier_.relisible();
     anticiper();
-    while (lire_enregistrement()) {
+    while (enregistrement_suivant()) {
       switch (section_de(enregistrement_)) {
         case Section::noeuds:
           lire_noeuds();
@@ -88,7 +88,7 @@ class LectureDonnees {
  private:
   // False at the end of a complete file. A read error comes after a record reader has met the
   // end of the file, so some section is incomplete.
-  bool lire_enregistrement() {
+  bool enregistrement_suivant() {
     switch (fichier_.lire(enregistrement_)) {
       case Lecture::enregistrement:
         return true;
@@ -175,7 +175,7 @@ class LectureDonnees {
     }
     auto& point = modele_.points.emplace_back();
     point.nucg = ipt;
-    lire_lignes(point);
+    lire_bloc(point);
   }
 
   // The second part of a large input that can be read again goes to the second thread, from the
@@ -194,7 +194,7 @@ class LectureDonnees {
 
   // The block ends after `nele` groups, at the next header or at the end of the file. Its lines
   // gather in buffers kept from point to point and are stored at their exact number.
-  void lire_lignes(PointContrainte& point) {
+  void lire_bloc(PointContrainte& point) {
     const bool relues = modele_.valeurs_relues;
     nuelcg_.clear();
     caracg_.clear();

@@ -82,7 +82,8 @@ struct LecteurWyr::Emplacement {
   const FichierWyr& fichier;
   std::string_view lecture;  // "lecture noeud ", ...
   int slot;
-  bool signale_la_fin = true;  // the stress reader leaves the end of the file to lire_ligne
+  bool signale_la_fin =
+      true;  // the stress reader leaves the end of the file to lire_enregistrement
 
   // Every stop of a reader is about the record it has just read.
   [[noreturn]] void arreter(std::string_view raison) const {
@@ -130,7 +131,7 @@ class LecteurWyr::Zones {
   }
   [[nodiscard]] double reel(int k, const Emplacement& ou) const {
     double valeur = 0.0;
-    if (!lxs_decodage_reel_d(zone(k), valeur)) ou.arreter(valeur_illisible);
+    if (!lxs_decodage_reel(zone(k), valeur)) ou.arreter(valeur_illisible);
     return valeur;
   }
   [[nodiscard]] Six six_reels(int premier, const Emplacement& ou) const {
@@ -145,7 +146,7 @@ class LecteurWyr::Zones {
 };
 
 bool LecteurWyr::lire(const Emplacement& ou) {
-  if (lire_ligne(fichier_, console_, ligne_)) return true;
+  if (lire_enregistrement(fichier_, console_, ligne_)) return true;
   if (ou.signale_la_fin) console_.ligne(ou.lecture, ou.slot, erreur_lecture);
   return false;
 }
@@ -326,7 +327,7 @@ bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const 
 }
 
 void LecteurWyr::chercher_mot_clef_materiaux() {
-  while (lire_ligne(fichier_, console_, ligne_)) {
+  while (lire_enregistrement(fichier_, console_, ligne_)) {
     if (contient(ligne_, "MATERIAUX")) return;
   }
   console_.arreter(std::nullopt, "mot clef MATERIAUX non trouve");

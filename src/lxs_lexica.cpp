@@ -1,7 +1,27 @@
 #include "lxs_lexica.h"
 
+// The number grammar is written four times here, once per kind of record that needs speed; the
+// randomized tests of tests/lxs_lexica_test.cpp prove each equal to the state table.
+//
+// - The state table (`transitions`, through lxs_quel_terme, which scans plain decimals first):
+//   every zone of a record the quick routes below leave, that is headers, names, groups, D
+//   exponents and anything unusual. Proved by QuelTerme.AgreesWithTheStateTableOnLongRandomZones
+//   (against a copy of the table) and QuelTerme.AgreesWithTheGrammarOnRandomZones.
+// - The zone decoder (lxs_decodage_reel, `analyser_reel`): the value of every zone the table
+//   calls a real. Proved by DecodageReel.AcceptsExactlyItsGrammarOnRandomZones and
+//   DecodageReel.BitIdenticalToFromCharsOnRandomZones.
+// - The record route (`Curseur`, through lxs_lecture_decimale and lxs_lecture_reels): nodes,
+//   supports, geometry, sections and materials, and the stress lines of an input read once.
+//   Proved by LectureDecimale.AgreesWithTheZonesWheneverItTakesARecord and
+//   LectureReels.AgreesWithTheDecoderWheneverItTakesARecord.
+// - The mask check (lxs_verification_decimale, `verifier_reels`): the stress lines of an input
+//   read twice, whose values are read again later, in the scan and on the second thread. Proved
+//   by VerificationDecimale.AgreesWithTheZonesOnRandomRecords.
+//
+// A record a quick route does not take goes on to the table, so a quick route that refuses too
+// much only costs time; the tests check that whatever it takes, the table reads the same way.
+
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -292,7 +312,7 @@ bool valeur_generale(std::string_view zone, std::size_t lettre, double& valeur) 
 
 }  // namespace
 
-bool lxs_decodage_reel_d(std::string_view zone, double& valeur) {
+bool lxs_decodage_reel(std::string_view zone, double& valeur) {
   Reel reel;
   if (!analyser_reel(zone, reel)) return false;
   return valeur_exacte(reel, valeur) || valeur_generale(zone, reel.lettre, valeur);
@@ -530,17 +550,6 @@ int compter(Mot x) {
     return compter(static_cast<std::uint64_t>(x));
   } else {
     return compter(static_cast<std::uint64_t>(x)) + compter(static_cast<std::uint64_t>(x >> 64));
-  }
-}
-
-template <typename Mot>
-int premier_bit(Mot x) {
-  const auto bas = static_cast<std::uint64_t>(x);
-  if constexpr (sizeof(Mot) == sizeof(std::uint64_t)) {
-    return std::countr_zero(bas);
-  } else {
-    return bas != 0 ? std::countr_zero(bas)
-                    : 64 + std::countr_zero(static_cast<std::uint64_t>(x >> 64));
   }
 }
 

@@ -47,7 +47,7 @@ enum class Terme : int {
 // exponent introduced by E, D, e or d whose digits stay within 286. The value is the correctly
 // rounded double of the decimal number written (negative zero keeps its sign). Returns true when
 // decoded; on failure `valeur` is unchanged.
-[[nodiscard]] bool lxs_decodage_reel_d(std::string_view zone, double& valeur);
+[[nodiscard]] bool lxs_decodage_reel(std::string_view zone, double& valeur);
 
 // A record made of an integer and `reels.size()` reals, every zone a plain decimal (a sign, digits
 // and, for the reals, a point and digits and/or an E exponent), read in a single pass over its

@@ -224,26 +224,26 @@ TEST(FichierWyr, AReadFailureIsAnErrorForEver) {
   }
 }
 
-TEST(LireLigne, WritesItsTwoConsoleLines) {
+TEST(LireEnregistrement, WritesItsTwoConsoleLines) {
   std::ostringstream ecran;
   Console console(ecran);
   FichierWyr fichier("noeuds 2\n");
   Enregistrement e;
-  ASSERT_TRUE(lire_ligne(fichier, console, e));
+  ASSERT_TRUE(lire_enregistrement(fichier, console, e));
   EXPECT_EQ(e.texte_utile(), "noeuds 2");
   EXPECT_EQ(ecran.str(), "");
-  EXPECT_FALSE(lire_ligne(fichier, console, e));
+  EXPECT_FALSE(lire_enregistrement(fichier, console, e));
   EXPECT_EQ(ecran.str(), " fin de fichier\r\n");
-  EXPECT_FALSE(lire_ligne(fichier, console, e));
+  EXPECT_FALSE(lire_enregistrement(fichier, console, e));
   EXPECT_EQ(ecran.str(), " fin de fichier\r\n erreur i/o\r\n");
 }
 
-TEST(LireLigne, AReadFailureIsAnIoError) {
+TEST(LireEnregistrement, AReadFailureIsAnIoError) {
   std::ostringstream ecran;
   Console console(ecran);
   const auto fichier = par_morceaux("", 1, true);
   Enregistrement e;
-  EXPECT_FALSE(lire_ligne(*fichier, console, e));
+  EXPECT_FALSE(lire_enregistrement(*fichier, console, e));
   EXPECT_EQ(ecran.str(), " erreur i/o\r\n");
 }
 

@@ -33,7 +33,7 @@ Commande erreur(std::string_view debut) {
   return commande;
 }
 
-TEST(AnalyserLigneDeCommande, ArgumentsEnCommande) {
+TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
   struct Cas {
     std::vector<std::string> arguments;
     Commande commande;
@@ -80,7 +80,7 @@ TEST(AnalyserLigneDeCommande, ArgumentsEnCommande) {
   }
 }
 
-TEST(SortieParDefaut, LaDerniereExtensionDuDernierComposant) {
+TEST(SortieParDefaut, TheLastExtensionOfTheLastComponent) {
   struct Cas {
     std::string modele;
     std::string sortie;
@@ -109,7 +109,7 @@ TEST(SortieParDefaut, LaDerniereExtensionDuDernierComposant) {
   }
 }
 
-TEST(TextesAideEtVersion, UsageEtVersionDuProjet) {
+TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
   const std::string aide(texte_aide());
   EXPECT_TRUE(aide.starts_with("usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]]\n")) << aide;
   EXPECT_TRUE(aide.ends_with("\n"));
