@@ -108,10 +108,10 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
 
 }  // namespace
 
-Conversion convertir(FichierWyr& entree, Console& console) {
+Conversion convertir(FichierWyr& entree, Console& console, const ReglageAnticipation& reglage) {
   try {
     Modele modele;
-    lire_donnees_wyr(entree, console, modele);
+    lire_donnees_wyr(entree, console, modele, reglage);
     verifier_references(modele, console);
     TypesSections types = chercher_types_sections(modele);
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);

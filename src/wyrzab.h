@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console.h"
+#include "lire_donnees_wyr.h"
 
 namespace wyrzab {
 
@@ -30,8 +31,10 @@ struct Conversion {
   std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
 };
 
-// The conversion alone: read the model, check it, write it. Console lines go to `console`.
-[[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console);
+// The conversion alone: read the model, check it, write it. Console lines go to `console`;
+// `reglage` says when stress lines are checked ahead on a second thread.
+[[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
+                                   const ReglageAnticipation& reglage = {});
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts
 // are answered on `clavier`.
