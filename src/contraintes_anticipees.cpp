@@ -67,11 +67,11 @@ void ContraintesAnticipees::verifier(const std::stop_token& arret, FichierWyr& f
   const std::size_t maximum = lignes_.nombre;
   std::size_t k = 0;
   try {
-    std::string_view ligne;
+    TexteLisible ligne;
     if (maximum == 0 || fichier.lire(ligne) != Lecture::enregistrement) return;
     std::uint64_t debut = fichier.repere_enregistrement().position;
     std::int32_t element = 0;
-    bool simple = lxs_verification_decimale(ligne, fichier.lisibles(), element, reels_par_ligne);
+    bool simple = lxs_verification_decimale(ligne, element, reels_par_ligne);
     while (k < maximum && fichier.lire(ligne) == Lecture::enregistrement) {
       const std::uint64_t suivant = fichier.repere_enregistrement().position;
       ranger(k, simple, element, suivant - debut);
@@ -82,7 +82,7 @@ void ContraintesAnticipees::verifier(const std::stop_token& arret, FichierWyr& f
       }
       debut = suivant;
       element = 0;
-      simple = lxs_verification_decimale(ligne, fichier.lisibles(), element, reels_par_ligne);
+      simple = lxs_verification_decimale(ligne, element, reels_par_ligne);
     }
   } catch (...) {
     // A failed allocation, a source that fails, or a line too long for its slot (the

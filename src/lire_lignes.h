@@ -52,7 +52,9 @@ class LecteurWyr {
 
   FichierWyr& fichier_;
   Console& console_;
-  std::string_view ligne_;  // the record being read, as the file holds it until its next read
+  // The record being read, as the file holds it until its next read, with the bytes readable
+  // behind it.
+  TexteLisible lu_;
   TableZones zones_;
   std::array<char, longueur_enregistrement> copie_{};  // the record with some words blanked
   Repere repere_groupe_;

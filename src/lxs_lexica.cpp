@@ -624,13 +624,9 @@ std::size_t lire_entier_en_tete(std::string_view ligne, std::int32_t& entier) {
 
 }  // namespace
 
-bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier, std::size_t nreels) {
-  return lxs_verification_decimale(ligne, ligne.size(), entier, nreels);
-}
-
-bool lxs_verification_decimale(std::string_view ligne, std::size_t lisibles, std::int32_t& entier,
-                               std::size_t nreels) {
-  ligne = ligne.substr(0, colonnes_enregistrement);
+bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier, std::size_t nreels) {
+  const std::string_view ligne = lisible.texte.substr(0, colonnes_enregistrement);
+  const std::size_t lisibles = lisible.lisibles;
   std::int32_t lu = 0;
   const std::size_t fin_entier = lire_entier_en_tete(ligne, lu);
   if (fin_entier == 0) return false;
