@@ -240,8 +240,10 @@ void DecoupeEnregistrements::passer_reste(FenetreOctets& fenetre) {
   }
 }
 
-Lecture DecoupeEnregistrements::couper(FenetreOctets& fenetre, TexteLisible& ligne,
-                                       std::uint64_t& debut_ligne) {
+// One call per record of the input: inlined into the record file's read, which makes one
+// function of the three parts.
+[[gnu::always_inline]] inline Lecture DecoupeEnregistrements::couper_ici(
+    FenetreOctets& fenetre, TexteLisible& ligne, std::uint64_t& debut_ligne) {
   if (lf_apres_cr_ || reste_de_ligne_) finir_ligne_precedente(fenetre);
   if (fenetre.disponible() <= longueur) remplir(fenetre, longueur + 1);
   if (fenetre.disponible() == 0) {
@@ -271,6 +273,11 @@ Lecture DecoupeEnregistrements::couper(FenetreOctets& fenetre, TexteLisible& lig
   return Lecture::enregistrement;
 }
 
+Lecture DecoupeEnregistrements::couper(FenetreOctets& fenetre, TexteLisible& ligne,
+                                       std::uint64_t& debut) {
+  return couper_ici(fenetre, ligne, debut);
+}
+
 void DecoupeEnregistrements::repartir() {
   fin_signalee_ = recule_ = lf_apres_cr_ = reste_de_ligne_ = cr_cherche_ = false;
   prochain_cr_ = nullptr;
@@ -293,7 +300,7 @@ Lecture FichierWyr::lire(TexteLisible& ligne) {
     if (fenetre_.aller_a(*cible)) decoupe_.oublier_cr();
   }
   std::uint64_t debut = 0;
-  const Lecture lecture = decoupe_.couper(fenetre_, ligne, debut);
+  const Lecture lecture = decoupe_.couper_ici(fenetre_, ligne, debut);
   if (lecture == Lecture::enregistrement) suivi_.compter(debut);
   return lecture;
 }

@@ -190,6 +190,8 @@ class DecoupeEnregistrements {
   void passer_reste(FenetreOctets& fenetre);
 
  private:
+  friend class FichierWyr;  // whose read takes couper_ici inline
+  Lecture couper_ici(FenetreOctets& fenetre, TexteLisible& ligne, std::uint64_t& debut);
   void remplir(FenetreOctets& fenetre, std::size_t n);
   void finir_ligne_precedente(FenetreOctets& fenetre);
   void garder_dernier();
