@@ -1,6 +1,9 @@
 // Converts each benchmark model several times with the real binary and prints, for each, the
 // minimum, median and maximum whole-process time, beside those of `wc -l` on the same file timed
-// alternately in the same run, the ratio of the two medians, the peak memory and the exit status.
+// alternately in the same run, the ratio of the two medians, the peak memory and the exit status;
+// then the median of the same conversion drawing the model too (--svg), its difference with the
+// plain conversion's median (the drawing and the writing of the picture), its peak memory and the
+// picture's size.
 //   mesurer WYRZAB FOLDER [RUNS]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -69,16 +73,20 @@ int main(int argc, char** argv) {
   const std::string binaire = argv[1];
   const std::string dossier = argv[2];
   const int essais = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-  std::printf("%-11s %8s  %-23s  %s\n", "", "", "wyrzab (ms)", "wc -l (ms)");
-  std::printf("%-11s %8s  %7s %7s %7s  %7s %7s %7s %6s %8s %7s\n", "model", "records", "min",
-              "median", "max", "min", "median", "max", "ratio", "peak MB", "status");
+  std::printf("%-11s %8s  %-23s  %-23s %6s %8s %7s  %s\n", "", "", "wyrzab (ms)", "wc -l (ms)", "",
+              "", "", "with --svg");
+  std::printf("%-11s %8s  %7s %7s %7s  %7s %7s %7s %6s %8s %7s  %7s %7s %8s %7s\n", "model",
+              "records", "min", "median", "max", "min", "median", "max", "ratio", "peak MB",
+              "status", "median", "+ms", "peak MB", "svg MB");
   for (const std::string modele : {"petit", "typique", "courant", "adversaire"}) {
     const std::string dialogue = dossier + "/" + modele + ".dialogue";
     std::ofstream(dialogue) << modele << ".wyr\n" << modele << ".zab\n";
     const std::vector<std::string> compter = {"/usr/bin/wc", "-l", modele + ".wyr"};
     lancer(compter, "", dossier);  // the file in the page cache before the first timed run
-    std::vector<double> temps, temps_wc;
-    long pic = 0;
+    const std::vector<std::string> dessiner = {binaire, "--svg", modele + ".svg", modele + ".wyr",
+                                               modele + ".zab"};
+    std::vector<double> temps, temps_wc, temps_svg;
+    long pic = 0, pic_svg = 0;
     int statut = 0;
     for (int i = 0; i < essais; ++i) {
       const Mesure m = lancer({binaire}, dialogue, dossier);
@@ -86,14 +94,23 @@ int main(int argc, char** argv) {
       pic = std::max(pic, m.kilo_octets);
       if (statut == 0) statut = m.statut;  // the first run that did not end with 0 is shown
       temps_wc.push_back(lancer(compter, "", dossier).secondes);
+      const Mesure avec_dessin = lancer(dessiner, "", dossier);
+      temps_svg.push_back(avec_dessin.secondes);
+      pic_svg = std::max(pic_svg, avec_dessin.kilo_octets);
+      if (statut == 0) statut = avec_dessin.statut;
     }
+    const auto octets_svg = std::filesystem::file_size(dossier + "/" + modele + ".svg");
     std::ifstream fichier(dossier + "/" + modele + ".wyr");
     const long lignes =
         std::count(std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>(), '\n');
-    const Resume t = resumer(temps), t_wc = resumer(temps_wc);
-    std::printf("%-11s %8ld  %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f %6.2f %8.1f %7d\n",
-                modele.c_str(), lignes, t.minimum, t.mediane, t.maximum, t_wc.minimum, t_wc.mediane,
-                t_wc.maximum, t.mediane / t_wc.mediane, static_cast<double>(pic) / 1024.0, statut);
+    const Resume t = resumer(temps), t_wc = resumer(temps_wc), t_svg = resumer(temps_svg);
+    std::printf(
+        "%-11s %8ld  %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f %6.2f %8.1f %7d  %7.1f %7.1f %8.1f "
+        "%7.2f\n",
+        modele.c_str(), lignes, t.minimum, t.mediane, t.maximum, t_wc.minimum, t_wc.mediane,
+        t_wc.maximum, t.mediane / t_wc.mediane, static_cast<double>(pic) / 1024.0, statut,
+        t_svg.mediane, t_svg.mediane - t.mediane, static_cast<double>(pic_svg) / 1024.0,
+        static_cast<double>(octets_svg) / 1e6);
   }
   return 0;
 }

@@ -1,14 +1,15 @@
-// Runs the whole conversion on arbitrary bytes, read four ways: in memory; from a source read in
-// small blocks and short reads, which refills the buffer under every record; through a pipe,
-// which gives its bytes once so that the stress values are held; and from a file with the
-// stress lines checked ahead on a second thread from a split the input chooses. All four must
-// give the same console lines, stop, stop line and output.
+// Runs the whole conversion, with its picture, on arbitrary bytes, read four ways: in memory; from
+// a source read in small blocks and short reads, which refills the buffer under every record;
+// through a pipe, which gives its bytes once so that the stress values are held; and from a file
+// with the stress lines checked ahead on a second thread from a split the input chooses. All four
+// must give the same console lines, stop, stop line, output and picture.
 //
-// The run in memory is then checked for what every run must give: status 0 with a complete
-// output; or status 1 with either no output (a stop, which wrote its console line and carries
-// its text and a line of the input, when it has one) or a complete output with the numbers of
-// the records that hold asterisks, whose console lines the entry writes once the file is
-// written. Every console line ends with CR LF.
+// The run in memory is then checked for what every run must give: a whole picture with finite
+// numbers exactly when the writer ran; status 0 with a complete output; or status 1 with either
+// no output (a stop, which wrote its console line and carries its text and a line of the input,
+// when it has one) or a complete output with the numbers of the records that hold asterisks,
+// whose console lines the entry writes once the file is written. Every console line ends with
+// CR LF.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -129,7 +130,9 @@ struct Resultat {
 Resultat convertir(wyrzab::FichierWyr& entree, const wyrzab::ReglageAnticipation& reglage = {}) {
   std::ostringstream ecran;
   wyrzab::Console console(ecran);
-  Resultat resultat{wyrzab::convertir(entree, console, reglage), {}};
+  Resultat resultat{
+      wyrzab::convertir(entree, console, wyrzab::DemandeDessin{"fuzz.wyr", std::nullopt}, reglage),
+      {}};
   resultat.console = ecran.str();
   return resultat;
 }
@@ -187,7 +190,8 @@ void exiger_egaux(const Resultat& a, const Resultat& b, const char* quoi) {
   const auto& y = b.conversion;
   const bool egaux =
       a.console == b.console && x.statut == y.statut && x.sortie == y.sortie &&
-      x.hors_format == y.hors_format && x.arret.has_value() == y.arret.has_value() &&
+      x.dessin == y.dessin && x.hors_format == y.hors_format &&
+      x.arret.has_value() == y.arret.has_value() &&
       (!x.arret || (x.arret->texte == y.arret->texte && x.arret->ligne == y.arret->ligne));
   exiger(egaux, quoi);
 }
@@ -195,6 +199,14 @@ void exiger_egaux(const Resultat& a, const Resultat& b, const char* quoi) {
 void verifier(const Resultat& resultat, std::string_view contenu) {
   const auto& conversion = resultat.conversion;
   const std::string& lignes = resultat.console;
+  exiger(conversion.dessin.has_value() == conversion.sortie.has_value(),
+         "a picture exactly when the writer ran");
+  if (conversion.dessin) {
+    const std::string& svg = *conversion.dessin;
+    exiger(svg.starts_with("<?xml") && svg.ends_with("</svg>\n"), "a whole picture");
+    exiger(svg.find("nan") == std::string::npos && svg.find("inf") == std::string::npos,
+           "every number of the picture is finite");
+  }
   exiger(lignes_crlf(lignes), "console lines end with CR LF");
   const bool hors_format = !conversion.hors_format.empty();
   switch (conversion.statut) {

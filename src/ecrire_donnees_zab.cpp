@@ -316,7 +316,12 @@ std::string ecrire_donnees_zab(const Modele& modele) {
 
 std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
                                std::span<const Six> valeurs) {
-  const Numerotations numeros = numeroter(modele, std::move(types), valeurs);
+  return ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs).octets;
+}
+
+DonneesZab ecrire_donnees_zab_avec_types(const Modele& modele, TypesSections types,
+                                         std::span<const Six> valeurs) {
+  Numerotations numeros = numeroter(modele, std::move(types), valeurs);
   SortieZab sortie;
   sortie.reserver(taille_du_fichier(modele, numeros));
   ecrire_entete(sortie);
@@ -328,7 +333,8 @@ std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
   ecrire_excentrements(sortie, modele, bloc_origine, numeros.excentrements_origine);
   ecrire_excentrements(sortie, modele, bloc_extremite, numeros.excentrements_extremite);
   ecrire_fin(sortie, modele, numeros.appuis);
-  return sortie.liberer();
+  return {sortie.liberer(),
+          {std::move(numeros.appuis), std::move(numeros.sections), std::move(numeros.materiaux)}};
 }
 
 std::vector<std::int64_t> enregistrements_hors_format(std::string_view sortie) {

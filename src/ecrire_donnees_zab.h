@@ -32,6 +32,19 @@ struct TypesSections {
 // The whole output file, CR LF records; `valeurs[i]` are the six values of `types.etats[i]`.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
                                              std::span<const std::array<double, 6>> valeurs);
+// The types the file numbers, as the writer found them: whoever shows the model beside its file
+// takes them rather than grouping the rows a second time.
+struct TypesZab {
+  Regroupement appuis;
+  Regroupement sections;
+  Regroupement materiaux;
+};
+struct DonneesZab {
+  std::string octets;
+  TypesZab types;
+};
+[[nodiscard]] DonneesZab ecrire_donnees_zab_avec_types(
+    const Modele& modele, TypesSections types, std::span<const std::array<double, 6>> valeurs);
 // The same for a model that holds the values of its stress lines.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
 

@@ -268,4 +268,36 @@ void remplacer_sortie(FichierOuvert sortie, std::string_view octets) {
   ecrire_en_place(std::move(sortie), octets);
 }
 
+namespace {
+
+bool absent(const std::string& nom) {
+  EtatFichier etat{};
+  return ::lstat(nom.c_str(), &etat) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+SortieDessin::SortieDessin(const std::string& nom, const FichierOuvert& entree,
+                           const FichierOuvert& sortie)
+    : nom_(nom), cree_(absent(nom)), fichier_(ouvrir_sortie(nom, entree)) {
+  if (meme_fichier(fichier_.etat, sortie.etat)) {
+    cree_ = false;  // it is the output, which stays
+    throw EchecSysteme{"File already opened in another unit"};
+  }
+}
+
+SortieDessin::~SortieDessin() {
+  if (!cree_ || ecrit_) return;
+  // Only the file this run created: one put at the name meanwhile stays.
+  EtatFichier present{};
+  if (::lstat(nom_.c_str(), &present) == 0 && meme_fichier(present, fichier_.etat)) {
+    ::unlink(nom_.c_str());
+  }
+}
+
+void SortieDessin::remplacer(std::string_view octets) {
+  remplacer_sortie(std::move(fichier_), octets);
+  ecrit_ = true;
+}
+
 }  // namespace wyrzab

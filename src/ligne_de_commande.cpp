@@ -1,6 +1,7 @@
 #include "ligne_de_commande.h"
 
 #include <cstddef>
+#include <utility>
 
 #ifndef WYRZAB_VERSION
 #error "WYRZAB_VERSION is set by the build from the project version"
@@ -10,17 +11,24 @@ namespace wyrzab {
 
 namespace {
 
-constexpr std::string_view usage = "wyrzab [-h] [-V] [--] [MODEL [OUTPUT]]";
+constexpr std::string_view usage =
+    "wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]";
 
 constexpr std::string_view aide =
-    "usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]]\n"
+    "usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"
     "\n"
     "Converts the wyr model MODEL into the zab model OUTPUT (by default MODEL with its\n"
     "extension replaced by .zab). Without a name, asks for both names on the console.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "  --             end of the options: the names after it may start with '-'\n"
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "  --svg PICTURE    also draw the model into the SVG file PICTURE (--svg=PICTURE),\n"
+    "                   written when OUTPUT is; node and bar numbers when the model has at\n"
+    "                   most 100 nodes and at most 100 bars\n"
+    "  --view VIEW      the picture's view (--view=VIEW; only with --svg): xy, xz or yz\n"
+    "                   face-on, iso axonometric with z up; by default face-on in the plane\n"
+    "                   when all nodes share one coordinate, else iso\n"
+    "  --               end of the options: the names after it may start with '-'\n"
     "\n"
     "Exit status: 0 converted; 1 stopped on bad input (the console line says why, standard\n"
     "error says where); 2 console or file failure.\n";
@@ -54,7 +62,9 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   Commande commande;
   int noms = 0;
   bool options_finies = false;
-  for (const std::string& argument : arguments) {
+  std::string vue_demandee;  // the argument that asked for a view, for its error
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (!options_finies && est_option(argument)) {
       if (argument == "--") {
         options_finies = true;
@@ -64,13 +74,38 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       if (argument == "-V" || argument == "--version") {
         return seule(Commande::Action::version);
       }
-      return erreur_d_usage("unknown option", argument);
+      const auto egal = argument.find('=');
+      const std::string_view option = std::string_view(argument).substr(0, egal);
+      if (option != "--svg" && option != "--view") {
+        return erreur_d_usage("unknown option", argument);
+      }
+      std::string valeur;
+      if (egal != std::string::npos) {
+        valeur = argument.substr(egal + 1);
+      } else if (i + 1 < arguments.size()) {
+        valeur = arguments[++i];
+      } else {
+        return erreur_d_usage("missing value after", argument);
+      }
+      if (option == "--svg") {
+        if (commande.dessin) return erreur_d_usage("repeated option", argument);
+        commande.dessin = std::move(valeur);
+        continue;
+      }
+      if (commande.vue) return erreur_d_usage("repeated option", argument);
+      commande.vue = vue_nommee(valeur);
+      if (!commande.vue) return erreur_d_usage("unknown view", valeur);
+      vue_demandee = argument;
+      continue;
     }
     if (noms == 2) return erreur_d_usage("unexpected third name", argument);
     (noms == 0 ? commande.modele : commande.sortie) = argument;
     ++noms;
   }
-  if (noms == 0) return Commande{};
+  if (commande.vue && !commande.dessin) {
+    return erreur_d_usage("option without --svg", vue_demandee);
+  }
+  if (noms == 0) return commande;  // the dialogue asks for both names
   commande.action = Commande::Action::fichiers;
   if (noms == 1) commande.sortie = sortie_par_defaut(commande.modele);
   return commande;

@@ -4,12 +4,18 @@
 //   wyrzab MODEL [OUTPUT]      no question; OUTPUT defaults to MODEL with its extension .zab
 //   wyrzab -h | --help         the usage on standard output
 //   wyrzab -V | --version      the name and version
+//   --svg PICTURE, --svg=PICTURE   also a drawing of the model, in an SVG file
+//   --view VIEW, --view=VIEW       its view: xy, xz, yz or iso (only with --svg)
 // "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
-// are read from left to right and the first option, unknown option or third name decides.
+// are read from left to right and the first option, unknown option or third name decides. The
+// word after --svg or --view is its value whatever it looks like, as getopt takes it.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "dessin_svg.h"
 
 namespace wyrzab {
 
@@ -20,6 +26,8 @@ struct Commande {
   std::string modele;  // fichiers: the names exactly as given, or the default output
   std::string sortie;
   std::string erreur;  // erreur: the one line for standard error, without its line end
+  std::optional<std::string> dessin;  // the picture's name, with --svg
+  std::optional<Vue> vue;             // with --view
 
   bool operator==(const Commande&) const = default;
 };

@@ -8,10 +8,12 @@
 #include <istream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <utility>
 
 #include "console.h"
+#include "dessin_svg.h"
 #include "dialogue.h"
 #include "ecrire_donnees_zab.h"
 #include "fichier_wyr.h"
@@ -24,12 +26,13 @@ namespace wyrzab {
 
 namespace {
 
-Conversion convertir_fichier(const FichierOuvert& entree, Console& console) {
+Conversion convertir_fichier(const FichierOuvert& entree, Console& console,
+                             const std::optional<DemandeDessin>& dessin) {
   auto source = std::make_unique<SourceDescripteur>(entree.descripteur.numero(), entree.nom);
   const auto& lecture = *source;
   preparer_memoire(lecture.taille().value_or(0));
   FichierWyr fichier(std::move(source));
-  auto conversion = convertir(fichier, console);
+  auto conversion = convertir(fichier, console, dessin);
   if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());
   return conversion;
 }
@@ -95,7 +98,15 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
       dialogue ? demander("nom du fichier zab :", console, ecran, clavier) : commande.sortie;
   const auto entree = ouvrir_entree(fichierwyr);
   auto sortie = ouvrir_sortie(fichierzab, entree);
-  const auto conversion = convertir_fichier(entree, console);
+  // The picture is opened with the output, so that a name that cannot serve stops the run
+  // before anything is written.
+  std::optional<SortieDessin> dessin;
+  std::optional<DemandeDessin> demande;
+  if (commande.dessin) {
+    dessin.emplace(*commande.dessin, entree, sortie);
+    demande = DemandeDessin{fichierwyr, commande.vue};
+  }
+  const auto conversion = convertir_fichier(entree, console, demande);
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
   if (conversion.sortie) remplacer_sortie(std::move(sortie), *conversion.sortie);
@@ -103,12 +114,16 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
   verifier_console(ecran);
   signaler_places(conversion, fichierwyr, fichierzab, erreurs);
+  // Last: the output and every line about it stand whatever becomes of the picture.
+  if (dessin && conversion.dessin) dessin->remplacer(*conversion.dessin);
   return conversion.statut;
 }
 
 }  // namespace
 
-Conversion convertir(FichierWyr& entree, Console& console, const ReglageAnticipation& reglage) {
+Conversion convertir(FichierWyr& entree, Console& console,
+                     const std::optional<DemandeDessin>& dessin,
+                     const ReglageAnticipation& reglage) {
   try {
     Modele modele;
     lire_donnees_wyr(entree, console, modele, reglage);
@@ -116,14 +131,19 @@ Conversion convertir(FichierWyr& entree, Console& console, const ReglageAnticipa
     TypesSections types = chercher_types_sections(modele);
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
     Conversion conversion;
-    conversion.sortie = ecrire_donnees_zab(modele, std::move(types), valeurs);
+    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs);
+    if (dessin) conversion.dessin = dessiner_svg(modele, donnees.types, *dessin);
+    conversion.sortie = std::move(donnees.octets);
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.
     conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
     if (!conversion.hors_format.empty()) conversion.statut = 1;
     return conversion;
   } catch (ArretProgramme& arret) {
-    return Conversion{
-        .statut = 1, .sortie = std::nullopt, .hors_format = {}, .arret = std::move(arret)};
+    return Conversion{.statut = 1,
+                      .sortie = std::nullopt,
+                      .hors_format = {},
+                      .arret = std::move(arret),
+                      .dessin = std::nullopt};
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console.h"
+#include "dessin_svg.h"
 #include "lire_donnees_wyr.h"
 
 namespace wyrzab {
@@ -29,11 +30,14 @@ struct Conversion {
   std::optional<std::string> sortie;      // the output bytes, when the writer ran
   std::vector<std::int64_t> hors_format;  // the output records that hold asterisks
   std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
+  std::optional<std::string> dessin;      // the picture, when asked for and the writer ran
 };
 
-// The conversion alone: read the model, check it, write it. Console lines go to `console`;
-// `reglage` says when stress lines are checked ahead on a second thread.
+// The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.
+// Console lines go to `console`; `reglage` says when stress lines are checked ahead on a second
+// thread.
 [[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
+                                   const std::optional<DemandeDessin>& dessin = std::nullopt,
                                    const ReglageAnticipation& reglage = {});
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts

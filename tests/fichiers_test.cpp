@@ -1,5 +1,6 @@
 // The output's replacement in the process itself: what the real binary's table cannot set up
-// (another owner, a FIFO, a name as long as a folder takes, the signal mask afterwards).
+// (another owner, a FIFO, a name as long as a folder takes, the signal mask afterwards, a file put
+// at the picture's name meanwhile).
 #include "fichiers.h"
 
 #include <fcntl.h>
@@ -154,6 +155,39 @@ TEST(RemplacerSortie, PendingSignalAbandonsTheReplacement) {
   EXPECT_EQ(sigwait(&terminaison, &recu), 0);
   EXPECT_EQ(recu, SIGTERM);
   sigprocmask(SIG_SETMASK, &avant, nullptr);
+}
+
+// The picture: removed again when this run created it and did not write it, and only then; a
+// file someone put at its name meanwhile stays.
+TEST(SortieDessin, RetireeSeulementSiCreeeEtNonEcrite) {
+  DossierTemporaire dossier;
+  const auto entree = ouvrir_entree(test::chemin_fixture("essai.wyr").string());
+  const auto sortie = ouvrir_sortie((dossier / "model.zab").string(), entree);
+  const auto dessin = dossier / "p.svg";
+  { const SortieDessin cree(dessin.string(), entree, sortie); }
+  EXPECT_FALSE(fs::exists(dessin));
+
+  ecrire_fichier(dessin, ancien);
+  { const SortieDessin existant(dessin.string(), entree, sortie); }
+  EXPECT_EQ(lire_fichier(dessin), ancien);
+
+  fs::remove(dessin);
+  {
+    SortieDessin ecrit(dessin.string(), entree, sortie);
+    ecrit.remplacer(nouveau);
+  }
+  EXPECT_EQ(lire_fichier(dessin), nouveau);
+
+  fs::remove(dessin);
+  {
+    const SortieDessin remplace(dessin.string(), entree, sortie);
+    fs::remove(dessin);
+    ecrire_fichier(dessin, ancien);  // another program's file, at the same name
+  }
+  EXPECT_EQ(lire_fichier(dessin), ancien);
+
+  EXPECT_THROW(SortieDessin((dossier / "model.zab").string(), entree, sortie), EchecSysteme);
+  EXPECT_TRUE(fs::exists(dossier / "model.zab"));
 }
 
 }  // namespace

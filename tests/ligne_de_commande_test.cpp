@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,20 @@ namespace {
 
 using Action = Commande::Action;
 
-constexpr std::string_view usage = " (usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]])";
+constexpr std::string_view usage =
+    " (usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]])";
 
 Commande fichiers(std::string modele, std::string sortie) {
   Commande commande;
   commande.action = Action::fichiers;
   commande.modele = std::move(modele);
   commande.sortie = std::move(sortie);
+  return commande;
+}
+
+Commande avec_dessin(Commande commande, std::string dessin, std::optional<Vue> vue = std::nullopt) {
+  commande.dessin = std::move(dessin);
+  commande.vue = vue;
   return commande;
 }
 
@@ -72,6 +80,28 @@ TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
       {{"a", "b", "c", "-x"}, erreur("wyrzab: unexpected third name 'c'")},
       {{"a", "-x", "b", "c"}, erreur("wyrzab: unknown option '-x'")},
       {{"--", "a", "b", "-c"}, erreur("wyrzab: unexpected third name '-c'")},
+      // The picture: the word after --svg or --view is its value, whatever it looks like.
+      {{"--svg", "p.svg", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "p.svg")},
+      {{"m.wyr", "--svg=p.svg", "o.zab"}, avec_dessin(fichiers("m.wyr", "o.zab"), "p.svg")},
+      {{"--svg", "-h", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "-h")},
+      {{"--svg=", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "")},
+      {{"--svg=a=b.svg", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "a=b.svg")},
+      {{"--svg", "p.svg"}, avec_dessin(seule(Action::dialogue), "p.svg")},
+      {{"--view", "xz", "--svg", "p", "m"}, avec_dessin(fichiers("m", "m.zab"), "p", Vue::xz)},
+      {{"--svg", "p", "--view=iso", "m"}, avec_dessin(fichiers("m", "m.zab"), "p", Vue::iso)},
+      {{"--svg", "p", "--view=yz", "m", "-V"}, seule(Action::version)},
+      {{"--", "--svg", "p"}, fichiers("--svg", "p")},
+      {{"m.wyr", "--svg"}, erreur("wyrzab: missing value after '--svg'")},
+      {{"--svg", "p", "--view"}, erreur("wyrzab: missing value after '--view'")},
+      {{"--svg", "p", "--view", "XY"}, erreur("wyrzab: unknown view 'XY'")},
+      {{"--svg", "p", "--view=", "m"}, erreur("wyrzab: unknown view ''")},
+      {{"--svg=p", "--view", "top", "-h"}, erreur("wyrzab: unknown view 'top'")},
+      {{"--view", "xy", "m.wyr"}, erreur("wyrzab: option without --svg '--view'")},
+      {{"--view=xy", "m.wyr"}, erreur("wyrzab: option without --svg '--view=xy'")},
+      {{"--svg", "a", "--svg=b", "m"}, erreur("wyrzab: repeated option '--svg=b'")},
+      {{"--svg", "a", "--view", "xy", "--view", "xy"}, erreur("wyrzab: repeated option '--view'")},
+      {{"--sv", "p", "m"}, erreur("wyrzab: unknown option '--sv'")},
+      {{"--svg-p", "m"}, erreur("wyrzab: unknown option '--svg-p'")},
   };
   for (const auto& c : cas) {
     std::string texte;
@@ -111,10 +141,14 @@ TEST(SortieParDefaut, TheLastExtensionOfTheLastComponent) {
 
 TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
   const std::string aide(texte_aide());
-  EXPECT_TRUE(aide.starts_with("usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]]\n")) << aide;
+  EXPECT_TRUE(aide.starts_with(
+      "usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"))
+      << aide;
   EXPECT_TRUE(aide.ends_with("\n"));
   EXPECT_EQ(aide.find('\r'), std::string::npos);
-  for (const char* option : {"\n  -h, --help ", "\n  -V, --version ", "\n  -- "}) {
+  for (const char* option :
+       {"\n  -h, --help ", "\n  -V, --version ", "\n  --svg PICTURE ", "\n  --view VIEW ",
+        "most 100 nodes and at most 100 bars", "\n  -- "}) {
     EXPECT_NE(aide.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION + "\n");

@@ -27,6 +27,8 @@ using test::ecrire_fichier;
 using test::fixture;
 using test::lire_fichier;
 
+constexpr std::string_view usage_complet =
+    " (usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]])";
 constexpr std::string_view invites = " nom du fichier wyr :\r\n nom du fichier zab :\r\n";
 constexpr std::string_view comptes_essai =
     " nombre de noeuds :           3\r\n"
@@ -138,7 +140,7 @@ TEST(BinaryWithArguments, NamesOptionsAndPlaces) {
     std::string erreurs;  // standard error
     std::string fichier;  // written when not empty, with the small model's output
   };
-  const std::string usage = " (usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]])\n";
+  const std::string usage = std::string(usage_complet) + "\n";
   const CasArguments cas[] = {
       {"SortieParDefaut", {"essai.wyr"}, 0, std::string(comptes_essai), "", "essai.zab"},
       {"NomQuiCommenceParUnTiret",
@@ -195,9 +197,137 @@ TEST(BinaryWithArguments, Help) {
   for (const char* option : {"-h", "--help"}) {
     const auto resultat = test::lancer_wyrzab("", dossier.chemin(), false, {option});
     EXPECT_EQ(resultat.statut, 0) << option;
-    EXPECT_TRUE(resultat.sortie.starts_with("usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]]\n"))
+    EXPECT_TRUE(resultat.sortie.starts_with(
+        "usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"))
         << resultat.sortie;
     EXPECT_EQ(resultat.erreurs, "") << option;
+  }
+}
+
+// The picture through the real binary: written with the output, also after out-of-format
+// values, never after a stop, never over the input or the output; the output is written first.
+TEST(BinaireAvecDessin, OptionsEtFichiers) {
+  enum class Dessin { absent, nouveau, ancien };  // p.svg afterwards
+  struct CasDessin {
+    const char* nom;
+    std::vector<std::string> arguments;
+    int statut;
+    std::string erreurs;
+    Dessin dessin;
+    bool converti;  // essai.zab holds the conversion; otherwise it is absent or empty
+    bool dessin_avant = false;
+    bool sans_privileges = false;
+  };
+  const std::string meme = "wyrzab: File already opened in another unit\n";
+  const CasDessin cas[] = {
+      {"DessinEtSortie", {"--svg", "p.svg", "essai.wyr"}, 0, "", Dessin::nouveau, true},
+      {"DessinRemplace",
+       {"--svg=p.svg", "--view=iso", "essai.wyr"},
+       0,
+       "",
+       Dessin::nouveau,
+       true,
+       true},
+      {"VueSansDessin",
+       {"--view", "xy", "essai.wyr"},
+       2,
+       "wyrzab: option without --svg '--view'" + std::string(usage_complet) + "\n",
+       Dessin::absent,
+       false},
+      {"DessinEstLEntree",
+       {"--svg", "./essai.wyr", "essai.wyr", "autre.zab"},
+       2,
+       meme,
+       Dessin::absent,
+       false},
+      {"DessinEstLaSortie", {"--svg", "essai.zab", "essai.wyr"}, 2, meme, Dessin::absent, false},
+      {"DossierAbsent",
+       {"--svg", "absent/p.svg", "essai.wyr"},
+       2,
+       "wyrzab: Cannot open file 'absent/p.svg': No such file or directory\n",
+       Dessin::absent,
+       false},
+      {"DossierEnLectureSeule",
+       {"--svg", "ferme/p.svg", "essai.wyr"},
+       2,
+       "wyrzab: Permission denied trying to open file 'ferme/p.svg'\n",
+       Dessin::absent,
+       false,
+       false,
+       true},
+      {"ArretSansDessin",
+       {"--svg", "p.svg", "fins.wyr", "essai.zab"},
+       1,
+       "wyrzab: fins.wyr:4: lecture noeud            2  : valeur illisible\n",
+       Dessin::absent,
+       false},
+      {"ArretGardeLAncien",
+       {"--svg", "p.svg", "fins.wyr", "essai.zab"},
+       1,
+       "wyrzab: fins.wyr:4: lecture noeud            2  : valeur illisible\n",
+       Dessin::ancien,
+       false,
+       true},
+      {"HorsFormatAvecDessin",
+       {"--svg", "p.svg", "hors_format.wyr", "sortie.zab"},
+       1,
+       "wyrzab: sortie.zab:8: valeur hors format a la ligne           8\n",
+       Dessin::nouveau,
+       false},
+      // The output fails first: the picture this run created goes again.
+      {"SortieSurDisquePlein",
+       {"--svg", "p.svg", "essai.wyr", "/dev/full"},
+       2,
+       "wyrzab: Cannot write file '/dev/full': No space left on device\n",
+       Dessin::absent,
+       false},
+      // The output is written, then the picture fails.
+      {"DessinSurDisquePlein",
+       {"--svg", "/dev/full", "essai.wyr"},
+       2,
+       "wyrzab: Cannot write file '/dev/full': No space left on device\n",
+       Dessin::absent,
+       true},
+  };
+  const std::string ancien = "<svg>ancien</svg>\n";
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire dossier;
+    fs::permissions(dossier.chemin(), fs::perms::all);  // reachable by nobody
+    ecrire_fichier(dossier / "essai.wyr", fixture("essai.wyr"));
+    ecrire_fichier(dossier / "hors_format.wyr", fixture("hors_format.wyr"));
+    ecrire_fichier(dossier / "fins.wyr",
+                   "ESSAI\nnoeuds 3\n1 0. 0. 0.\n2 5. 0. 1.0E999\n3 5. 0. 4.\n");
+    fs::create_directory(dossier / "ferme");
+    fs::permissions(dossier / "ferme", fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    if (c.dessin_avant) ecrire_fichier(dossier / "p.svg", ancien);
+
+    const auto resultat = test::lancer_wyrzab("", dossier.chemin(), c.sans_privileges, c.arguments);
+
+    EXPECT_EQ(resultat.statut, c.statut);
+    EXPECT_EQ(resultat.erreurs, c.erreurs);
+    EXPECT_EQ(lire_fichier(dossier / "essai.wyr"), fixture("essai.wyr"));
+    switch (c.dessin) {
+      case Dessin::absent:
+        EXPECT_FALSE(fs::exists(dossier / "p.svg"));
+        break;
+      case Dessin::nouveau: {
+        const std::string svg = lire_fichier(dossier / "p.svg");
+        EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "));
+        EXPECT_TRUE(svg.ends_with("</svg>\n"));
+        break;
+      }
+      case Dessin::ancien:
+        EXPECT_EQ(lire_fichier(dossier / "p.svg"), ancien);
+        break;
+    }
+    if (c.converti) {
+      EXPECT_EQ(lire_fichier(dossier / "essai.zab"), fixture("essai.zab"));
+    } else if (fs::exists(dossier / "essai.zab")) {
+      EXPECT_EQ(fs::file_size(dossier / "essai.zab"), 0U);
+    }
+    EXPECT_FALSE(fs::exists(dossier / "ferme/p.svg"));
   }
 }
 

@@ -570,7 +570,8 @@ TEST(ExecuterWithNames, FileFailures) {
 // Help and version on standard output, a wrong command line as one line on standard error;
 // nothing is asked and no file is opened.
 TEST(ExecuterWithOptions, HelpVersionAndUsageErrors) {
-  const std::string usage = " (usage: wyrzab [-h] [-V] [--] [MODEL [OUTPUT]])\n";
+  const std::string usage =
+      " (usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]])\n";
   struct Cas {
     std::vector<std::string> arguments;
     int statut;
