@@ -76,7 +76,7 @@ struct TexteLisible {
 
 // Whether `lxs_lecture_decimale` would read the record with `nreels` reals, without converting
 // them: the integer alone is decoded, into `entier`, and only on success.
-[[nodiscard]] bool lxs_verification_decimale(TexteLisible ligne, std::int32_t& entier,
+[[nodiscard]] bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier,
                                              std::size_t nreels);
 // The same for a record with nothing readable after it.
 [[nodiscard]] inline bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier,

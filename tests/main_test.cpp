@@ -206,7 +206,7 @@ TEST(BinaryWithArguments, Help) {
 
 // The picture through the real binary: written with the output, also after out-of-format
 // values, never after a stop, never over the input or the output; the output is written first.
-TEST(BinaireAvecDessin, OptionsEtFichiers) {
+TEST(BinaryWithPicture, OptionsAndFiles) {
   enum class Dessin { absent, nouveau, ancien };  // p.svg afterwards
   struct CasDessin {
     const char* nom;
