@@ -11,6 +11,7 @@
 
 #include "fichier_wyr.h"
 #include "lxs_lexica.h"
+#include "memoire.h"
 
 namespace wyrzab {
 
@@ -31,9 +32,7 @@ ContraintesAnticipees::Lignes::Lignes(std::size_t maximum)
     zone_ = nullptr;
     throw std::bad_alloc();
   }
-#ifdef MADV_HUGEPAGE
-  ::madvise(zone_, octets_, MADV_HUGEPAGE);
-#endif
+  conseiller_grandes_pages(zone_, octets_);
   valeur = static_cast<std::int32_t*>(zone_);
   longueur = reinterpret_cast<std::uint8_t*>(valeur + maximum);
 }

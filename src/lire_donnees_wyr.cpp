@@ -11,6 +11,7 @@
 #include "fichier_wyr.h"
 #include "lire_lignes.h"
 #include "lxs_lexica.h"
+#include "memoire.h"
 #include "modele.h"
 #include "regroupements.h"
 

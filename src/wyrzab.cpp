@@ -20,6 +20,7 @@
 #include "fichiers.h"
 #include "ligne_de_commande.h"
 #include "lire_donnees_wyr.h"
+#include "memoire.h"
 #include "modele.h"
 
 namespace wyrzab {
