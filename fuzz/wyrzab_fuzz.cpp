@@ -9,7 +9,7 @@
 // no output (a stop, which wrote its console line and carries its text and a line of the input,
 // when it has one) or a complete output with the numbers of the records that hold asterisks,
 // whose console lines the entry writes once the file is written. Every console line ends with
-// CR LF.
+// CR LF. The warnings and notes change nothing of that, and each names a line of the input.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "diagnostics.h"
 #include "fichier_wyr.h"
 #include "lire_donnees_wyr.h"
 #include "wyrzab.h"
@@ -63,6 +64,25 @@ std::string_view enregistrement(std::string_view sortie, std::int64_t numero) {
     sortie.remove_prefix(fin == std::string_view::npos ? sortie.size() : fin + 1);
   }
   return sortie.substr(0, sortie.find('\n'));
+}
+
+// Each line "wyrzab: m:N: warning: ..." or "... note: ..." with N a line of the input, or the
+// count of warnings not shown.
+bool places_valides(std::string_view lignes, std::int64_t nombre) {
+  while (!lignes.empty()) {
+    const auto fin = lignes.find('\n');
+    if (fin == std::string_view::npos) return false;
+    std::string_view ligne = lignes.substr(0, fin);
+    lignes.remove_prefix(fin + 1);
+    if (ligne.starts_with("wyrzab: m: warning: ") && ligne.ends_with(" not shown")) continue;
+    if (!ligne.starts_with("wyrzab: m:")) return false;
+    ligne.remove_prefix(10);
+    const std::int64_t numero = std::strtoll(std::string(ligne).c_str(), nullptr, 10);
+    if (numero < 1 || numero > nombre) return false;
+    const auto texte = ligne.substr(ligne.find(':') + 1);
+    if (!texte.starts_with(" warning: ") && !texte.starts_with(" note: ")) return false;
+  }
+  return true;
 }
 
 bool sortie_complete(std::string_view sortie) {
@@ -131,7 +151,8 @@ Resultat convertir(wyrzab::FichierWyr& entree, const wyrzab::ReglageAnticipation
   std::ostringstream ecran;
   wyrzab::Console console(ecran);
   Resultat resultat{
-      wyrzab::convertir(entree, console, wyrzab::DemandeDessin{"fuzz.wyr", std::nullopt}, reglage),
+      wyrzab::convertir(entree, console, wyrzab::DemandeDessin{"fuzz.wyr", std::nullopt}, nullptr,
+                        reglage),
       {}};
   resultat.console = ecran.str();
   return resultat;
@@ -207,6 +228,22 @@ void verifier(const Resultat& resultat, std::string_view contenu) {
     exiger(svg.find("nan") == std::string::npos && svg.find("inf") == std::string::npos,
            "every number of the picture is finite");
   }
+
+  std::ostringstream ecran_diagnostics;
+  wyrzab::Console console_diagnostics(ecran_diagnostics);
+  wyrzab::FichierWyr entree_diagnostics(contenu);
+  wyrzab::Diagnostics diagnostics;
+  const wyrzab::Conversion avec =
+      wyrzab::convertir(entree_diagnostics, console_diagnostics, std::nullopt, &diagnostics);
+  exiger(ecran_diagnostics.str() == lignes && avec.statut == conversion.statut &&
+             avec.sortie == conversion.sortie && avec.hors_format == conversion.hors_format,
+         "warnings change nothing of the run");
+  const std::string note = diagnostics.ligne_note("m");
+  exiger(note.empty() || (conversion.arret && !conversion.arret->ligne),
+         "a note only after a stop at the end of the file");
+  exiger(places_valides(diagnostics.lignes_avertissements("m") + note, nombre_de_lignes(contenu)),
+         "warnings and notes name lines of the input");
+
   exiger(lignes_crlf(lignes), "console lines end with CR LF");
   const bool hors_format = !conversion.hors_format.empty();
   switch (conversion.statut) {

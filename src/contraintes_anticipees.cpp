@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "fichier_wyr.h"
 #include "lxs_lexica.h"
@@ -27,6 +28,9 @@ constexpr std::size_t lignes_par_controle_arret = 256;
 ContraintesAnticipees::Lignes::Lignes(std::size_t maximum)
     : nombre(maximum), octets_(maximum * (sizeof(std::int32_t) + sizeof(std::uint8_t))) {
   if (maximum == 0) return;
+  if (maximum > std::numeric_limits<std::size_t>::max() / (sizeof(std::int32_t) + 1)) {
+    throw std::bad_alloc();
+  }
   zone_ = ::mmap(nullptr, octets_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (zone_ == MAP_FAILED) {
     zone_ = nullptr;
@@ -45,17 +49,28 @@ ContraintesAnticipees::ContraintesAnticipees(std::size_t maximum) : lignes_(maxi
 
 std::unique_ptr<ContraintesAnticipees> ContraintesAnticipees::lancer(const FichierWyr& fichier,
                                                                      std::uint64_t depart,
-                                                                     std::size_t maximum) {
-  auto lecteur = fichier.independant(depart);
-  if (lecteur == nullptr) return nullptr;
-  const auto premiere = lecteur->debut_suivant();
-  if (!premiere) return nullptr;
-  std::unique_ptr<ContraintesAnticipees> anticipees(new ContraintesAnticipees(maximum));
-  anticipees->debut_suivante_ = *premiere;
-  anticipees->fil_ =
-      std::jthread([anticipees = anticipees.get(), lecteur = std::move(lecteur)](
-                       const std::stop_token& arret) { anticipees->verifier(arret, *lecteur); });
-  return anticipees;
+                                                                     std::size_t maximum,
+                                                                     bool fil_refuse) {
+  try {
+    auto lecteur = fichier.independant(depart);
+    if (lecteur == nullptr) return nullptr;
+    const auto premiere = lecteur->debut_suivant();
+    if (!premiere) return nullptr;
+    std::unique_ptr<ContraintesAnticipees> anticipees(new ContraintesAnticipees(maximum));
+    anticipees->debut_suivante_ = *premiere;
+    if (fil_refuse)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    anticipees->fil_ =
+        std::jthread([anticipees = anticipees.get(), lecteur = std::move(lecteur)](
+                         const std::stop_token& arret) { anticipees->verifier(arret, *lecteur); });
+    return anticipees;
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit, or its stack beyond a memory limit).
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    // No room for the lines or the second reader's buffer.
+    return nullptr;
+  }
 }
 
 ContraintesAnticipees::~ContraintesAnticipees() = default;

@@ -31,10 +31,13 @@ class ContraintesAnticipees {
 
   // Starts checking, on a second thread, at most `maximum` records of `fichier`'s input from the
   // first one that starts at or after byte `depart`. nullptr when the input cannot be read by a
-  // second reader.
+  // second reader, or when the system gives no thread or no memory for the lines (a process or
+  // memory limit): the scan then reads every line itself. `fil_refuse` starts no thread, as if
+  // the system had refused one.
   [[nodiscard]] static std::unique_ptr<ContraintesAnticipees> lancer(const FichierWyr& fichier,
                                                                      std::uint64_t depart,
-                                                                     std::size_t maximum);
+                                                                     std::size_t maximum,
+                                                                     bool fil_refuse = false);
 
   // At most `maximum` plain stress lines from the one that starts at byte `position`, as far as
   // the second thread has got; none when that line is not a plain stress line, or not a line

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -13,6 +15,7 @@
 
 #include "champs_zab.h"
 #include "console.h"
+#include "diagnostics.h"
 #include "modele.h"
 #include "regroupements.h"
 #include "uti_divers.h"
@@ -116,18 +119,92 @@ void trois_valeurs(SortieZab& sortie, std::span<const double, 3> valeurs) {
   sortie.fin();
 }
 
+// An Fw.d field that might write its value further off than a relative 1e-4 is read back from
+// the output, and a warning names the value at its input line. (An E field of five or more digits
+// is always within 5e-5, so only the fixed-point fields are looked at.)
+struct ControleArrondi {
+  Diagnostics* diagnostics = nullptr;
+
+  // `lignes[i]`: the input line of the value's record; `quoi()`: what the value is.
+  void f(SortieZab& sortie, double valeur, int w, int d, const std::vector<std::int64_t>& lignes,
+         std::size_t i, const auto& quoi) const {
+    sortie.f(valeur, w, d);
+    if (diagnostics != nullptr && peut_s_ecarter(valeur, d)) {
+      lire_le_champ(sortie.octets(), valeur, w, lignes, i, quoi);
+    }
+  }
+
+  // The field of `valeur` that ends `fin` bytes before the end of the output written so far.
+  void lire_le_champ(std::string_view octets, double valeur, int w,
+                     const std::vector<std::int64_t>& lignes, std::size_t i, const auto& quoi,
+                     std::size_t fin = 0) const {
+    const auto champ = octets.substr(octets.size() - fin - colonnes(w), colonnes(w));
+    if (auto ecart = ecart_d_arrondi(valeur, champ)) {
+      const std::int64_t ligne = i < lignes.size() ? lignes[i] : 0;
+      diagnostics->avertir(SorteAvertissement::arrondi, ligne, quoi() + ": " + *ecart);
+    }
+  }
+
+  static std::size_t colonnes(int w) { return static_cast<std::size_t>(std::max(w, 0)); }
+};
+
+std::string numero(std::int64_t n) {
+  std::array<char, 24> chiffres{};
+  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), n).ptr;
+  return {chiffres.data(), fin};
+}
+
 void ecrire_entete(SortieZab& sortie) {
   sortie.texte("MODELE").fin();
   sortie.texte("TITRE ' ZAB - MODELE ............'").fin();
 }
 
-void ecrire_noeuds(SortieZab& sortie, const Modele& modele) {
+// The coordinates of the node record just written (before its CR LF), each a field of 12 after
+// two blanks.
+void controler_coordonnees(const SortieZab& sortie, const Modele& modele, std::size_t i,
+                           const ControleArrondi& controle) {
+  constexpr std::array<std::string_view, 3> axes{"x", "y", "z"};
+  const auto& coor = modele.coor[i];
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!peut_s_ecarter(coor[k], 5)) continue;
+    controle.lire_le_champ(
+        sortie.octets(), coor[k], 12, modele.lignes_noeuds, i,
+        [&] { return std::string(axes[k]) + " of node " + numero(modele.nuno[i]); },
+        2 + 14 * (2 - k));
+  }
+}
+
+// The nodes with a coordinate that might be written off, in one pass with one branch per node:
+// nearly always none. The magnitudes of positive doubles order as their bits do, so a non-zero
+// magnitude below the threshold is one unsigned comparison.
+std::vector<std::size_t> noeuds_a_controler(const Modele& modele) {
+  constexpr std::uint64_t sans_signe = ~(std::uint64_t{1} << 63);
+  constexpr std::uint64_t seuil = std::bit_cast<std::uint64_t>(6e-2);  // 6000 units of 1e-5
+  const auto petite = [](double v) -> unsigned {
+    return (std::bit_cast<std::uint64_t>(v) & sans_signe) - 1 < seuil - 1 ? 1 : 0;
+  };
+  std::vector<std::size_t> noeuds;
+  for (std::size_t i = 0; i < taille(modele.nnoe); ++i) {
+    const auto& c = modele.coor[i];
+    if ((petite(c[0]) | petite(c[1]) | petite(c[2])) != 0) noeuds.push_back(i);
+  }
+  return noeuds;
+}
+
+void ecrire_noeuds(SortieZab& sortie, const Modele& modele, const ControleArrondi& controle) {
+  const auto a_controler =
+      controle.diagnostics != nullptr ? noeuds_a_controler(modele) : std::vector<std::size_t>{};
+  auto suivant = a_controler.begin();
   sortie.fin().texte(" NOEUDS REPERE GLOBAL  ").i(modele.nnoe, 10).fin();
   sortie.texte("$    noeud         x              y             z").fin();
   for (std::size_t i = 0; i < taille(modele.nnoe); ++i) {
     sortie.blancs(1).i(modele.nuno[i], 10);
     for (const double c : modele.coor[i]) sortie.blancs(2).f(c, 12, 5);
     sortie.fin();
+    if (suivant != a_controler.end() && *suivant == i) {
+      controler_coordonnees(sortie, modele, i, controle);
+      ++suivant;
+    }
   }
 }
 
@@ -205,16 +282,26 @@ void ecrire_types_sections(SortieZab& sortie, const Modele& modele, const Numero
   }
 }
 
-void ecrire_materiaux(SortieZab& sortie, const Modele& modele, const Regroupement& materiaux) {
+// A material's rounded value is shown at the material record its type was taken from.
+void ecrire_materiaux(SortieZab& sortie, const Modele& modele, const Regroupement& materiaux,
+                      const ControleArrondi& controle) {
   std::int32_t materiau = 0;
   for (const std::int32_t representant : materiaux.representants) {
-    const auto& caram = modele.caram[static_cast<std::size_t>(representant - 1)];
+    const auto k = static_cast<std::size_t>(representant - 1);
+    const auto& caram = modele.caram[k];
     ++materiau;
+    const auto quoi = [&](std::string_view valeur) {
+      return [&modele, k, valeur] {
+        return std::string(valeur) + " of the material of element " + numero(modele.nuelm[k]);
+      };
+    };
     sortie.fin().texte("MATERIAU MAT").i(materiau, 5, 5).texte(" 3").fin();
     sortie.texte("$ fluage  module  retrait       er          mu    poids       dila     ... psup")
         .fin();
-    sortie.texte("     0       0       0 ").e(caram[0], 15, 8).f(caram[1], 8, 3);
-    sortie.f(caram[2], 10, 5).e(caram[3], 15, 8).fin();
+    sortie.texte("     0       0       0 ").e(caram[0], 15, 8);
+    controle.f(sortie, caram[1], 8, 3, modele.lignes_materiaux, k, quoi("mu"));
+    controle.f(sortie, caram[2], 10, 5, modele.lignes_materiaux, k, quoi("poids"));
+    sortie.e(caram[3], 15, 8).fin();
     sortie.blancs(40).f(1.0, 8, 3).f(1.0, 8, 3).f(1.0, 8, 3).fin();
   }
 }
@@ -315,20 +402,21 @@ std::string ecrire_donnees_zab(const Modele& modele) {
 }
 
 std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
-                               std::span<const Six> valeurs) {
-  return ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs).octets;
+                               std::span<const Six> valeurs, Diagnostics* diagnostics) {
+  return ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs, diagnostics).octets;
 }
 
 DonneesZab ecrire_donnees_zab_avec_types(const Modele& modele, TypesSections types,
-                                         std::span<const Six> valeurs) {
+                                         std::span<const Six> valeurs, Diagnostics* diagnostics) {
   Numerotations numeros = numeroter(modele, std::move(types), valeurs);
+  const ControleArrondi controle{diagnostics};
   SortieZab sortie;
   sortie.reserver(taille_du_fichier(modele, numeros));
   ecrire_entete(sortie);
-  ecrire_noeuds(sortie, modele);
+  ecrire_noeuds(sortie, modele, controle);
   ecrire_types_appuis(sortie, modele, numeros.appuis);
   ecrire_types_sections(sortie, modele, numeros);
-  ecrire_materiaux(sortie, modele, numeros.materiaux);
+  ecrire_materiaux(sortie, modele, numeros.materiaux, controle);
   ecrire_elements(sortie, modele, numeros);
   ecrire_excentrements(sortie, modele, bloc_origine, numeros.excentrements_origine);
   ecrire_excentrements(sortie, modele, bloc_extremite, numeros.excentrements_extremite);

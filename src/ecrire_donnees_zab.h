@@ -14,6 +14,7 @@
 namespace wyrzab {
 
 class Console;
+class Diagnostics;
 struct Modele;
 
 // Every element must have a section record and a material record: the first that has none stops
@@ -30,8 +31,11 @@ struct TypesSections {
 [[nodiscard]] TypesSections chercher_types_sections(const Modele& modele);
 
 // The whole output file, CR LF records; `valeurs[i]` are the six values of `types.etats[i]`.
+// With `diagnostics`, a value that its fixed-point field writes further off than a relative 1e-4
+// gets a warning at its input line.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
-                                             std::span<const std::array<double, 6>> valeurs);
+                                             std::span<const std::array<double, 6>> valeurs,
+                                             Diagnostics* diagnostics = nullptr);
 // The types the file numbers, as the writer found them: whoever shows the model beside its file
 // takes them rather than grouping the rows a second time.
 struct TypesZab {
@@ -44,7 +48,8 @@ struct DonneesZab {
   TypesZab types;
 };
 [[nodiscard]] DonneesZab ecrire_donnees_zab_avec_types(
-    const Modele& modele, TypesSections types, std::span<const std::array<double, 6>> valeurs);
+    const Modele& modele, TypesSections types, std::span<const std::array<double, 6>> valeurs,
+    Diagnostics* diagnostics = nullptr);
 // The same for a model that holds the values of its stress lines.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
 

@@ -61,13 +61,9 @@ SourceDescripteur::SourceDescripteur(int numero, std::string nom)
 bool SourceDescripteur::identite(Identite& lue) const {
   struct stat etat {};
   if (::fstat(numero_, &etat) != 0 || !S_ISREG(etat.st_mode)) return false;
-  lue = {static_cast<std::uint64_t>(etat.st_dev),
-         static_cast<std::uint64_t>(etat.st_ino),
-         static_cast<std::int64_t>(etat.st_size),
-         static_cast<std::int64_t>(etat.st_mtim.tv_sec),
-         etat.st_mtim.tv_nsec,
-         static_cast<std::int64_t>(etat.st_ctim.tv_sec),
-         etat.st_ctim.tv_nsec};
+  lue = {static_cast<std::uint64_t>(etat.st_dev), static_cast<std::uint64_t>(etat.st_ino),
+         static_cast<std::int64_t>(etat.st_size), static_cast<std::int64_t>(etat.st_mtim.tv_sec),
+         etat.st_mtim.tv_nsec};
   return true;
 }
 

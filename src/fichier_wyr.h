@@ -61,8 +61,9 @@ class SourceOctets {
 };
 
 // The input file, read in blocks through its descriptor. A regular file whose position can be
-// set is read again where asked, once it is checked unchanged since it was opened (same inode,
-// size, modification and change times). A failed read is kept so that the run can report it.
+// set is read again where asked, once it is checked unchanged since it was opened (same device,
+// inode, size and modification time; a new name, link, owner or permission bits change only the
+// change time, not the bytes). A failed read is kept so that the run can report it.
 class SourceDescripteur final : public SourceOctets {
  public:
   SourceDescripteur(int numero, std::string nom);
@@ -83,8 +84,6 @@ class SourceDescripteur final : public SourceOctets {
     std::int64_t taille = 0;
     std::int64_t modification_s = 0;
     std::int64_t modification_ns = 0;
-    std::int64_t changement_s = 0;
-    std::int64_t changement_ns = 0;
     friend bool operator==(const Identite&, const Identite&) = default;
   };
   [[nodiscard]] bool identite(Identite& lue) const;

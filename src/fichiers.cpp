@@ -75,13 +75,17 @@ void ecrire_en_place(FichierOuvert sortie, std::string_view octets) {
   if (!sortie.descripteur.fermer()) throw echec_ecriture(sortie.nom, errno);
 }
 
-// The signals that ask a run to stop are held back while the temporary exists, so that it is
-// removed before the process ends; the caller looks for one before the rename.
+// Every signal whose default action ends the process is held back while the temporary exists,
+// so that it is removed before the process ends; the caller looks for one before the rename. Left
+// out: those a fault raises (they cannot wait), those the run's own writes raise (a closed pipe, a
+// file-size limit: the write fails and says so), and every signal the caller ignores, which stays
+// ignored (nohup, a background job of sh).
 class SignauxRetenus {
  public:
   SignauxRetenus() {
     ::sigemptyset(&retenus_);
-    for (const int signal : arrets) ::sigaddset(&retenus_, signal);
+    for (const int signal : arrets) retenir(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) retenir(signal);
     ::sigprocmask(SIG_BLOCK, &retenus_, &avant_);
   }
   ~SignauxRetenus() { retablir(); }
@@ -92,8 +96,10 @@ class SignauxRetenus {
     sigset_t attente;
     ::sigemptyset(&attente);
     ::sigpending(&attente);
-    for (const int signal : arrets) {
-      if (::sigismember(&attente, signal) == 1) return true;
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+      if (::sigismember(&retenus_, signal) == 1 && ::sigismember(&attente, signal) == 1) {
+        return true;
+      }
     }
     return false;
   }
@@ -105,7 +111,25 @@ class SignauxRetenus {
   }
 
  private:
-  static constexpr std::array arrets{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  void retenir(int signal) {
+    struct sigaction action {};
+    if (::sigaction(signal, nullptr, &action) != 0) return;
+    const bool ignore = (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+    if (!ignore) ::sigaddset(&retenus_, signal);
+  }
+
+  static constexpr std::array arrets{
+      SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+      SIGPOLL,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+  };
   sigset_t retenus_{};
   sigset_t avant_{};
   bool actif_ = true;
@@ -114,9 +138,9 @@ class SignauxRetenus {
 // "<name>.XXXXXX" beside the output, removed unless it was renamed over the output.
 class Temporaire {
  public:
-  // Nothing when the folder takes no new file.
+  // Nothing when the folder takes no new file; `raison` then says why.
   static std::optional<Temporaire> creer(const Descripteur& dossier, const std::string& base,
-                                         const std::string& nom_sortie) {
+                                         const std::string& nom_sortie, int& raison) {
     // A name too long for the folder would refuse every attempt: the prefix is shortened.
     constexpr std::size_t longueur_max = 255;
     constexpr std::size_t suffixe = 7;
@@ -134,6 +158,7 @@ class Temporaire {
       if (numero >= 0) return Temporaire(dossier, std::move(nom), numero);
       if (errno == EEXIST || errno == EINTR) continue;
       if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENAMETOOLONG) {
+        raison = errno;
         return std::nullopt;
       }
       throw echec_ecriture(nom_sortie, errno);
@@ -194,27 +219,26 @@ bool garder_proprietaire(const Temporaire& temporaire, const EtatFichier& sortie
   return ::fchown(temporaire.numero(), sortie.st_uid, sortie.st_gid) == 0;
 }
 
-// False when the rename cannot serve and nothing has been touched.
-bool remplacer_par_renommage(const FichierOuvert& sortie, std::string_view octets) {
-  // Every link resolved: the final target is replaced, and the links stay.
-  std::error_code erreur;
-  const auto cible = std::filesystem::canonical(sortie.nom, erreur);
-  EtatFichier etat_cible{};
-  if (erreur || ::stat(cible.c_str(), &etat_cible) != 0 || !meme_fichier(etat_cible, sortie.etat)) {
-    return false;
-  }
+// The bytes go to `cible`, a name in its folder, through a temporary beside it that takes the
+// permission bits, owner and group of `sortie` and is renamed over it. 0 when done; otherwise, when
+// the rename cannot serve and nothing has been touched, why: a folder that takes no new file, an
+// owner or permission bits a new file cannot take.
+int remplacer_par_renommage(const FichierOuvert& sortie, const std::filesystem::path& cible,
+                            std::string_view octets) {
   const auto dossier = ouvrir_dossier(cible.parent_path());
-  if (!dossier) return false;
+  if (!dossier) return errno;
   const std::string base = cible.filename();
 
   SignauxRetenus signaux;
-  auto temporaire = Temporaire::creer(*dossier, base, sortie.nom);
-  if (!temporaire || !garder_proprietaire(*temporaire, sortie.etat)) return false;
+  int raison = 0;
+  auto temporaire = Temporaire::creer(*dossier, base, sortie.nom, raison);
+  if (!temporaire) return raison;
+  if (!garder_proprietaire(*temporaire, sortie.etat)) return EPERM;
   ecrire_tout(temporaire->numero(), octets, sortie.nom);
   // After the owner: a change of owner clears the set-user-ID and set-group-ID bits. A file
-  // system that keeps fixed permissions refuses the change: the output is then written in place.
+  // system that keeps fixed permissions refuses the change.
   if (::fchmod(temporaire->numero(), sortie.etat.st_mode & 07777) != 0) {
-    if (errno == EPERM) return false;
+    if (errno == EPERM) return EPERM;
     throw echec_ecriture(sortie.nom, errno);
   }
   if (::fsync(temporaire->numero()) != 0 || !temporaire->fermer()) {
@@ -230,7 +254,47 @@ bool remplacer_par_renommage(const FichierOuvert& sortie, std::string_view octet
   // The new name lasts once the folder is on disk; a folder that cannot be flushed keeps the
   // replacement all the same.
   ::fsync(dossier->numero());
-  return true;
+  return 0;
+}
+
+// The output's name still leads to the file opened at the start: replaced by a rename where it
+// can be, otherwise written in place. Several names sharing the file would be parted by a
+// rename: all of them see the new bytes.
+void remplacer_fichier_ouvert(FichierOuvert sortie, const EtatFichier& actuel,
+                              std::string_view octets) {
+  if (S_ISREG(actuel.st_mode) && actuel.st_nlink == 1) {
+    // Every link resolved: the final target is replaced, and the links stay.
+    std::error_code erreur;
+    const auto cible = std::filesystem::canonical(sortie.nom, erreur);
+    EtatFichier etat_cible{};
+    if (!erreur && ::stat(cible.c_str(), &etat_cible) == 0 && meme_fichier(etat_cible, actuel) &&
+        remplacer_par_renommage(sortie, cible, octets) == 0) {
+      return;
+    }
+  }
+  ecrire_en_place(std::move(sortie), octets);
+}
+
+// The name no longer leads to the file opened at the start (removed, renamed over, replaced by
+// another run), or the output did not exist: the bytes still end at the name, through a temporary
+// and a rename, or the run fails. The name itself is replaced: a symbolic link put there is not
+// followed, so that no other file (the input among them) can be reached that way. Something
+// there that is neither a regular file nor a link is left alone.
+void remplacer_au_nom(const FichierOuvert& sortie, std::string_view octets) {
+  EtatFichier au_nom{};
+  if (::lstat(sortie.nom.c_str(), &au_nom) == 0 && !S_ISREG(au_nom.st_mode) &&
+      !S_ISLNK(au_nom.st_mode)) {
+    if (S_ISDIR(au_nom.st_mode)) throw echec_ecriture(sortie.nom, EISDIR);
+    throw EchecSysteme{"Cannot write file '" + sortie.nom +
+                       "': the file was replaced during the conversion"};
+  }
+  std::error_code erreur;
+  const auto chemin = std::filesystem::absolute(sortie.nom, erreur);
+  const auto dossier =
+      erreur ? std::filesystem::path() : std::filesystem::canonical(chemin.parent_path(), erreur);
+  if (erreur) throw echec_ecriture(sortie.nom, erreur.value());
+  const int raison = remplacer_par_renommage(sortie, dossier / chemin.filename(), octets);
+  if (raison != 0) throw echec_ecriture(sortie.nom, raison);
 }
 
 }  // namespace
@@ -245,6 +309,22 @@ FichierOuvert ouvrir_entree(const std::string& nom) {
   return entree;
 }
 
+bool tenir_descripteurs_standard() {
+  for (int numero = 0; numero <= 2; ++numero) {
+    if (::fcntl(numero, F_GETFD) != -1 || errno != EBADF) continue;
+    // Read-only: a console line written there fails as on a closed descriptor.
+    int tenu = ::open("/dev/null", O_RDONLY);
+    if (tenu < 0) tenu = ::open("/", O_PATH | O_DIRECTORY);
+    if (tenu < 0) return false;
+    if (tenu != numero) {
+      const bool place = ::dup2(tenu, numero) == numero;
+      ::close(tenu);
+      if (!place) return false;
+    }
+  }
+  return true;
+}
+
 FichierOuvert ouvrir_sortie(const std::string& nom, const FichierOuvert& entree) {
   // The identities are compared before the open, so the input is never touched through another
   // path or a link; the second comparison catches a file swapped in between.
@@ -252,20 +332,43 @@ FichierOuvert ouvrir_sortie(const std::string& nom, const FichierOuvert& entree)
   if (::stat(nom.c_str(), &existant) == 0 && meme_fichier(existant, entree.etat)) {
     throw EchecSysteme{"File already opened in another unit"};
   }
-  const int numero = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int numero = ::open(nom.c_str(), O_WRONLY | O_CLOEXEC);
+  bool creee = false;
+  if (numero < 0 && errno == ENOENT) {
+    numero = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    creee = numero >= 0;
+    // A link to a missing file: its target is created, as before, and then kept.
+    if (numero < 0 && errno == EEXIST)
+      numero = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  }
   if (numero < 0) throw echec_ouverture(nom, errno);
   auto sortie = ouvert(numero, nom);
   if (meme_fichier(sortie.etat, entree.etat)) {
     throw EchecSysteme{"File already opened in another unit"};
   }
+  if (creee) {
+    // Created only to learn that it can be, with the errors of the open: removed at once, unless
+    // another file took the name meanwhile, so that a run that ends without writing leaves no
+    // file behind. Its permission bits, owner and group are those the written output will get.
+    // The descriptor stays open: its inode number is not given to another file of the run.
+    EtatFichier au_nom{};
+    if (::stat(nom.c_str(), &au_nom) == 0 && meme_fichier(au_nom, sortie.etat)) {
+      ::unlink(nom.c_str());
+    }
+    sortie.absente = true;
+  }
   return sortie;
 }
 
 void remplacer_sortie(FichierOuvert sortie, std::string_view octets) {
-  // Several names share the file: a rename would part them, so all of them see the new bytes.
-  const bool renommable = S_ISREG(sortie.etat.st_mode) && sortie.etat.st_nlink == 1;
-  if (renommable && remplacer_par_renommage(sortie, octets)) return;
-  ecrire_en_place(std::move(sortie), octets);
+  EtatFichier actuel{};
+  const bool present = ::stat(sortie.nom.c_str(), &actuel) == 0;
+  if (!present && errno != ENOENT) throw echec_ecriture(sortie.nom, errno);
+  if (present && !sortie.absente && meme_fichier(actuel, sortie.etat)) {
+    remplacer_fichier_ouvert(std::move(sortie), actuel, octets);
+  } else {
+    remplacer_au_nom(sortie, octets);
+  }
 }
 
 namespace {
@@ -275,12 +378,27 @@ bool absent(const std::string& nom) {
   return ::lstat(nom.c_str(), &etat) != 0 && errno == ENOENT;
 }
 
+// Where an absent file's name leads: its folders resolved.
+std::filesystem::path chemin_resolu(const std::string& nom) {
+  std::error_code erreur;
+  const auto chemin = std::filesystem::absolute(nom, erreur);
+  return erreur ? std::filesystem::path(nom) : std::filesystem::weakly_canonical(chemin, erreur);
+}
+
+// Two files opened as outputs are one: the same file, or two absent ones at one place.
+bool meme_sortie(const FichierOuvert& a, const FichierOuvert& b) {
+  if (a.absente || b.absente) {
+    return a.absente && b.absente && chemin_resolu(a.nom) == chemin_resolu(b.nom);
+  }
+  return meme_fichier(a.etat, b.etat);
+}
+
 }  // namespace
 
 SortieDessin::SortieDessin(const std::string& nom, const FichierOuvert& entree,
                            const FichierOuvert& sortie)
     : nom_(nom), cree_(absent(nom)), fichier_(ouvrir_sortie(nom, entree)) {
-  if (meme_fichier(fichier_.etat, sortie.etat)) {
+  if (meme_sortie(fichier_, sortie)) {
     cree_ = false;  // it is the output, which stays
     throw EchecSysteme{"File already opened in another unit"};
   }

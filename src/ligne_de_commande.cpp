@@ -12,23 +12,36 @@ namespace wyrzab {
 namespace {
 
 constexpr std::string_view usage =
-    "wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]";
+    "wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]";
+constexpr std::string_view usage_verification = "wyrzab --check [--no-warnings] [--] MODEL";
 
 constexpr std::string_view aide =
-    "usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"
+    "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"
+    "       wyrzab --check [--no-warnings] [--] MODEL\n"
     "\n"
     "Converts the wyr model MODEL into the zab model OUTPUT (by default MODEL with its\n"
     "extension replaced by .zab). Without a name, asks for both names on the console.\n"
     "\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
+    "  --no-warnings    write no warnings on standard error (stop lines and notes stay)\n"
     "  --svg PICTURE    also draw the model into the SVG file PICTURE (--svg=PICTURE),\n"
     "                   written when OUTPUT is; node and bar numbers when the model has at\n"
     "                   most 100 nodes and at most 100 bars\n"
     "  --view VIEW      the picture's view (--view=VIEW; only with --svg): xy, xz or yz\n"
     "                   face-on, iso axonometric with z up; by default face-on in the plane\n"
     "                   when all nodes share one coordinate, else iso\n"
+    "  --check          read and check MODEL and write no file: the console lines of a\n"
+    "                   conversion, a summary, and the status the conversion would have\n"
     "  --               end of the options: the names after it may start with '-'\n"
+    "\n"
+    "Warnings, on standard error as MODEL:LINE: warning: TEXT, at most 20 of each kind:\n"
+    "a record passed over that starts with an integer but does not have the shape of\n"
+    "its block's entries; a node of an element or a support that is not among the nodes\n"
+    "read; a value its fixed-point field writes more than a relative 1e-4 off; an entry\n"
+    "beyond its block's count. A stop at the end of the file is followed by a note\n"
+    "(MODEL:LINE: note: TEXT) at the record that opened the block that ran short.\n"
+    "Warnings never change the exit status.\n"
     "\n"
     "Exit status: 0 converted; 1 stopped on bad input (the console line says why, standard\n"
     "error says where); 2 console or file failure.\n";
@@ -39,17 +52,20 @@ Commande seule(Commande::Action action) {
   return commande;
 }
 
-Commande erreur_d_usage(std::string_view quoi, std::string_view argument) {
+Commande erreur_d_usage(std::string_view quoi, std::string_view argument,
+                        std::string_view forme = usage) {
   Commande commande = seule(Commande::Action::erreur);
   commande.erreur = "wyrzab: ";
   commande.erreur += quoi;
   commande.erreur += " '";
   commande.erreur += argument;
   commande.erreur += "' (usage: ";
-  commande.erreur += usage;
+  commande.erreur += forme;
   commande.erreur += ')';
   return commande;
 }
+
+constexpr std::string_view sortie_verifiee = "unexpected output name with --check";
 
 // A dash and at least one more character, before "--": an option. A lone "-" is a name.
 bool est_option(std::string_view argument) {
@@ -62,7 +78,9 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   Commande commande;
   int noms = 0;
   bool options_finies = false;
-  std::string vue_demandee;  // the argument that asked for a view, for its error
+  bool verification = false;
+  std::string vue_demandee;    // the argument that asked for a view, for its error
+  std::string dessin_demande;  // the argument that asked for a picture, likewise
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!options_finies && est_option(argument)) {
@@ -73,6 +91,16 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       if (argument == "-h" || argument == "--help") return seule(Commande::Action::aide);
       if (argument == "-V" || argument == "--version") {
         return seule(Commande::Action::version);
+      }
+      if (argument == "--no-warnings") {
+        commande.avertissements = false;
+        continue;
+      }
+      if (argument == "--check") {
+        verification = true;
+        // A check writes no file: an output named before it is refused here.
+        if (noms == 2) return erreur_d_usage(sortie_verifiee, commande.sortie, usage_verification);
+        continue;
       }
       const auto egal = argument.find('=');
       const std::string_view option = std::string_view(argument).substr(0, egal);
@@ -90,6 +118,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       if (option == "--svg") {
         if (commande.dessin) return erreur_d_usage("repeated option", argument);
         commande.dessin = std::move(valeur);
+        dessin_demande = argument;
         continue;
       }
       if (commande.vue) return erreur_d_usage("repeated option", argument);
@@ -99,11 +128,23 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       continue;
     }
     if (noms == 2) return erreur_d_usage("unexpected third name", argument);
+    if (noms == 1 && verification) {
+      return erreur_d_usage(sortie_verifiee, argument, usage_verification);
+    }
     (noms == 0 ? commande.modele : commande.sortie) = argument;
     ++noms;
   }
   if (commande.vue && !commande.dessin) {
     return erreur_d_usage("option without --svg", vue_demandee);
+  }
+  if (verification) {
+    // A check draws nothing either.
+    if (commande.dessin) {
+      return erreur_d_usage("option not with --check", dessin_demande, usage_verification);
+    }
+    if (noms == 0) return erreur_d_usage("no model name after", "--check", usage_verification);
+    commande.action = Commande::Action::verification;
+    return commande;
   }
   if (noms == 0) return commande;  // the dialogue asks for both names
   commande.action = Commande::Action::fichiers;

@@ -2,10 +2,13 @@
 // The command line: no argument for the dialogue, or the model and the output named at once.
 //   wyrzab                     the dialogue
 //   wyrzab MODEL [OUTPUT]      no question; OUTPUT defaults to MODEL with its extension .zab
+//   wyrzab --check MODEL       the model read and checked, no file written, and a summary
 //   wyrzab -h | --help         the usage on standard output
 //   wyrzab -V | --version      the name and version
 //   --svg PICTURE, --svg=PICTURE   also a drawing of the model, in an SVG file
 //   --view VIEW, --view=VIEW       its view: xy, xz, yz or iso (only with --svg)
+//   --no-warnings                  no warnings on standard error
+// A check takes neither an output name nor --svg.
 // "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
 // are read from left to right and the first option, unknown option or third name decides. The
 // word after --svg or --view is its value whatever it looks like, as getopt takes it.
@@ -20,11 +23,12 @@
 namespace wyrzab {
 
 struct Commande {
-  enum class Action { dialogue, fichiers, aide, version, erreur };
+  enum class Action { dialogue, fichiers, verification, aide, version, erreur };
 
   Action action = Action::dialogue;
-  std::string modele;  // fichiers: the names exactly as given, or the default output
-  std::string sortie;
+  std::string modele;  // fichiers, verification: the names exactly as given, or the default output
+  std::string sortie;  // fichiers only
+  bool avertissements = true;
   std::string erreur;  // erreur: the one line for standard error, without its line end
   std::optional<std::string> dessin;  // the picture's name, with --svg
   std::optional<Vue> vue;             // with --view

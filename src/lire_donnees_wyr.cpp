@@ -72,8 +72,14 @@ class LectureContraintes {
     if (!taille || *taille < reglage.taille_minimale) return;
     const auto lignes_blocs =
         static_cast<std::size_t>(capacite_points) * (std::size_t{capacite_elements} + 1);
-    anticipees_ = ContraintesAnticipees::lancer(fichier_, reglage.partage.value_or(*taille * 2 / 5),
-                                                reglage.lignes_maximum.value_or(lignes_blocs));
+    const std::uint64_t partage = reglage.partage.value_or(*taille * 2 / 5);
+    // The shortest plain stress line, an element and six one-digit values, and its LF.
+    constexpr std::uint64_t ligne_la_plus_courte = 14;
+    const std::uint64_t lignes_possibles =
+        (*taille - std::min(partage, *taille)) / ligne_la_plus_courte + 1;
+    const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
+    anticipees_ = ContraintesAnticipees::lancer(
+        fichier_, partage, reglage.lignes_maximum.value_or(lignes), reglage.fil_refuse);
   }
 
   // The block ends after `nele` groups, at the next header or at the end of the file. With
@@ -144,12 +150,13 @@ class LectureContraintes {
 class LectureDonnees {
  public:
   LectureDonnees(FichierWyr& fichier, Console& console, Modele& modele,
-                 const ReglageAnticipation& reglage)
+                 const ReglageAnticipation& reglage, Diagnostics* diagnostics)
       : fichier_(fichier),
         console_(console),
         modele_(modele),
         reglage_(reglage),
-        lecteur_(fichier, console),
+        diagnostics_(diagnostics),
+        lecteur_(fichier, console, diagnostics),
         contraintes_(fichier, lecteur_) {}
 
   void lire() {
@@ -158,7 +165,14 @@ class LectureDonnees {
     modele_.valeurs_relues = fichier_.relisible();
     if (modele_.valeurs_relues) contraintes_.anticiper(reglage_);
     while (enregistrement_suivant()) {
-      switch (section_de(enregistrement_)) {
+      const Section section = section_de(enregistrement_);
+      // Entries beyond a block's count reach the scan, up to the next section.
+      if (section == Section::aucune) {
+        lecteur_.passe_par_la_section(enregistrement_);
+        continue;
+      }
+      lecteur_.bloc_suivant();
+      switch (section) {
         case Section::noeuds:
           lire_noeuds();
           break;
@@ -210,43 +224,69 @@ class LectureDonnees {
     return n;
   }
 
+  // The block the readers fill from now on, for the note of a block that runs short.
+  void ouvrir(Bloc bloc, std::int64_t ligne, int attendues) {
+    if (diagnostics_ != nullptr) diagnostics_->ouvrir_bloc(bloc, ligne, attendues);
+  }
+
+  // A node or a material takes one record, the last one read.
   void lire_noeuds() {
+    const auto ligne = fichier_.numero_ligne();
     modele_.nnoe = lire_compte(compte_noeuds);
     modele_.dimensionner_noeuds(modele_.nnoe);
+    ouvrir(Bloc::noeuds, ligne, modele_.nnoe);
     for (int inoe = 1; inoe <= modele_.nnoe; ++inoe) {
       const auto i = static_cast<std::size_t>(inoe - 1);
       lecteur_.lire_ligne_noeud(inoe, modele_.nuno[i], modele_.coor[i]);
+      modele_.lignes_noeuds[i] = fichier_.numero_ligne();
     }
+    lecteur_.bloc_complet(Bloc::noeuds, modele_.nnoe, ligne);
   }
 
+  // An elastic support takes six records, one a line: its first is five lines up.
   void lire_appuis() {
+    const auto ligne = fichier_.numero_ligne();
     modele_.napp = lire_compte(compte_appuis);
     modele_.dimensionner_appuis(modele_.napp);
+    ouvrir(Bloc::appuis, ligne, modele_.napp);
     for (int iapp = 1; iapp <= modele_.napp; ++iapp) {
       const auto i = static_cast<std::size_t>(iapp - 1);
       lecteur_.lire_ligne_appui(iapp, modele_.nuap[i], modele_.nunoap[i], modele_.carap[i],
                                 modele_.parfait[i]);
+      modele_.lignes_appuis[i] = fichier_.numero_ligne() - (modele_.parfait[i] != 0 ? 0 : 5);
     }
+    lecteur_.bloc_complet(Bloc::appuis, modele_.napp, ligne);
   }
 
-  // Geometry, then sections, then materials, each for every element slot.
+  // Geometry, then sections, then materials, each for every element slot. Records of a complete
+  // block met before the next block's first entry are entries too many.
   void lire_barres() {
+    const auto ligne = fichier_.numero_ligne();
     modele_.nele = lire_compte(compte_elements);
     modele_.dimensionner_elements(modele_.nele);
     const auto nele = static_cast<std::size_t>(modele_.nele);
+    ouvrir(Bloc::geometrie, ligne, modele_.nele);
     for (std::size_t i = 0; i < nele; ++i) {
       lecteur_.lire_ligne_geo_elements(static_cast<int>(i + 1), modele_.nuel[i], modele_.nume[i],
                                        modele_.beta[i], modele_.exce[i],
                                        modele_.lignes_geometrie[i]);
     }
+    lecteur_.bloc_complet(Bloc::geometrie, modele_.nele, ligne);
+    ouvrir(Bloc::sections, ligne, modele_.nele);
     for (std::size_t i = 0; i < nele; ++i) {
       lecteur_.lire_ligne_meca_elements(static_cast<int>(i + 1), modele_.nuelc[i],
                                         modele_.carac[i]);
+      if (i == 0) lecteur_.bloc_suivant();
     }
+    lecteur_.bloc_complet(Bloc::sections, modele_.nele, ligne);
+    ouvrir(Bloc::materiaux, ligne, modele_.nele);
     for (std::size_t i = 0; i < nele; ++i) {
       lecteur_.lire_ligne_materiaux_elements(static_cast<int>(i + 1), modele_.nuelm[i],
                                              modele_.caram[i]);
+      modele_.lignes_materiaux[i] = fichier_.numero_ligne();
+      if (i == 0) lecteur_.bloc_suivant();
     }
+    lecteur_.bloc_complet(Bloc::materiaux, modele_.nele, ligne);
   }
 
   // The point number stands in the next-to-last zone of the header, the last record read; every
@@ -267,13 +307,18 @@ class LectureDonnees {
     }
     auto& point = modele_.points.emplace_back();
     point.nucg = ipt;
+    ouvrir(Bloc::contraintes, ligne, modele_.nele);
     contraintes_.lire_bloc(point, modele_.nele, modele_.valeurs_relues);
+    if (point.completes == modele_.nele) {
+      lecteur_.bloc_complet(Bloc::contraintes, modele_.nele, ligne);
+    }
   }
 
   FichierWyr& fichier_;
   Console& console_;
   Modele& modele_;
   const ReglageAnticipation& reglage_;
+  Diagnostics* diagnostics_;
   LecteurWyr lecteur_;
   std::string_view enregistrement_;  // the record being scanned
   TableZones zones_;
@@ -307,8 +352,8 @@ std::array<double, 6> relire_ligne(FichierWyr& fichier, const PointContrainte& p
 }  // namespace
 
 void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
-                      const ReglageAnticipation& reglage) {
-  LectureDonnees(fichier, console, modele, reglage).lire();
+                      const ReglageAnticipation& reglage, Diagnostics* diagnostics) {
+  LectureDonnees(fichier, console, modele, reglage, diagnostics).lire();
 }
 
 std::vector<std::array<double, 6>> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,

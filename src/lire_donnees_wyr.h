@@ -13,6 +13,7 @@
 namespace wyrzab {
 
 class Console;
+class Diagnostics;
 class FichierWyr;
 struct Modele;
 struct EtatContrainte;
@@ -20,16 +21,20 @@ struct EtatContrainte;
 // The stress lines of an input that can be read twice and holds at least `taille_minimale` bytes
 // are checked ahead on a second thread from the start of the reading. The thread starts at two
 // fifths of the input, or at byte `partage`, and checks at most `lignes_maximum` lines (by default
-// as many as the stress blocks of a full model hold, so that its memory does not grow with lines
-// that are no stress lines). The model, the console lines and the stops are the same as without it.
+// as many as the rest of the input can hold, and never more than the stress blocks of a full
+// model, so that its memory grows neither with lines that are no stress lines nor beyond what the
+// input needs). The model, the console lines and the stops are the same as without it, and as
+// when the system gives no second thread; `fil_refuse` asks for one that the system refuses.
 struct ReglageAnticipation {
   std::uint64_t taille_minimale = std::uint64_t{1} << 20;
   std::optional<std::uint64_t> partage;
   std::optional<std::size_t> lignes_maximum;
+  bool fil_refuse = false;
 };
 
+// With `diagnostics`, the readers' warnings and the block that ran short go there.
 void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
-                      const ReglageAnticipation& reglage = {});
+                      const ReglageAnticipation& reglage = {}, Diagnostics* diagnostics = nullptr);
 
 // The six values of each stress state, in order: held by the model, or read again from the file
 // the model was read from, through the stress reader, from the position kept for its group. The

@@ -1,8 +1,10 @@
 #include "lire_lignes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "console.h"
 #include "modele.h"
@@ -147,6 +149,7 @@ class LecteurWyr::Zones {
 
 bool LecteurWyr::lire(const Emplacement& ou) {
   if (lire_enregistrement(fichier_, console_, lu_)) return true;
+  if (diagnostics_ != nullptr) diagnostics_->fin_de_fichier(ou.slot);
   if (ou.signale_la_fin) console_.ligne(ou.lecture, ou.slot, erreur_lecture);
   return false;
 }
@@ -168,7 +171,10 @@ void LecteurWyr::lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<doubl
   while (lire(ou)) {
     if (lire_simple(lu_.texte, nuno, coor)) return;
     const Zones zones(lu_.texte, zones_);
-    if (zones.nombre() != 4 || !zones.a_la_forme(forme_noeud)) continue;
+    if (zones.nombre() != 4 || !zones.a_la_forme(forme_noeud)) {
+      passer(Bloc::noeuds, ou.slot);
+      continue;
+    }
     nuno = zones.entier(0, ou);
     for (int k = 0; k < 3; ++k) coor[static_cast<std::size_t>(k)] = zones.reel(k + 1, ou);
     return;
@@ -200,7 +206,10 @@ void LecteurWyr::lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nu
                                     [texte](std::string_view mot) { return contient(texte, mot); });
     if (bloque) {
       // A heading that names the degrees of freedom is not a support: two numbers lead the record.
-      if (zones.nombre() < 2 || !zones.a_la_forme(forme_appui_parfait)) continue;
+      if (zones.nombre() < 2 || !zones.a_la_forme(forme_appui_parfait)) {
+        passer(Bloc::appuis, ou.slot);
+        continue;
+      }
       nuap = zones.entier(0, ou);
       nunoap = zones.entier(1, ou);
       for (std::size_t k = 0; k < degres.size(); ++k)
@@ -215,6 +224,7 @@ void LecteurWyr::lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nu
       lire_suite_elastique(ou, carap);
       return;
     }
+    passer(Bloc::appuis, ou.slot);
   }
 }
 
@@ -261,8 +271,9 @@ void LecteurWyr::lire_ligne_geo_elements(int iele, std::int32_t& nuel,
     }
     const Zones zones(sans_rotations(), zones_);
     const int nzones = zones.nombre();
-    if (nzones != 5 && nzones != 11) continue;
-    if (!zones.a_la_forme(std::span(forme_geometrie).first(static_cast<std::size_t>(nzones)))) {
+    if ((nzones != 5 && nzones != 11) ||
+        !zones.a_la_forme(std::span(forme_geometrie).first(static_cast<std::size_t>(nzones)))) {
+      passer(Bloc::geometrie, ou.slot);
       continue;
     }
     nuel = zones.entier(0, ou);
@@ -296,6 +307,7 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
       lire_fin_de_groupe(ou, Groupe::section, origine, carac);
       return;
     }
+    passer(Bloc::sections, ou.slot);
   }
 }
 
@@ -329,6 +341,7 @@ bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const 
 void LecteurWyr::chercher_mot_clef_materiaux() {
   while (lire_enregistrement(fichier_, console_, lu_)) {
     if (contient(lu_.texte, "MATERIAUX")) return;
+    passe_par_la_section(lu_.texte);
   }
   console_.arreter(std::nullopt, "mot clef MATERIAUX non trouve");
 }
@@ -345,7 +358,10 @@ void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
     const int nzones = zones.nombre();
     const bool materiau = (nzones == 5 && zones.a_la_forme(forme_materiau)) ||
                           (nzones == 6 && zones.a_la_forme(forme_materiau_long));
-    if (!materiau) continue;
+    if (!materiau) {
+      passer(Bloc::materiaux, ou.slot);
+      continue;
+    }
     // The values are the last four zones; zone 2 of the long form is not kept.
     nuelm = zones.entier(0, ou);
     for (int k = 0; k < 4; ++k) caram[static_cast<std::size_t>(k)] = zones.reel(nzones - 4 + k, ou);
@@ -373,7 +389,253 @@ bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& lign
       const Six origine = zones.six_reels(2, ou);
       return !lire_fin_de_groupe(ou, Groupe::contraintes, origine, ligne.caracg);
     }
+    passer(Bloc::contraintes, ou.slot);
   }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a warning says about a record passed over: only records that did not pass get here.
+
+namespace {
+
+// A record form as a warning names it: the zone count it takes (or, with `au_moins`, the least)
+// and the types of its first zones.
+struct Forme {
+  std::string_view nom;
+  std::string_view description;
+  std::span<const Terme> types;
+  int zones;
+  bool au_moins = false;
+};
+
+constexpr std::array formes_noeud{
+    Forme{"node record", "(integer, real, real, real)", forme_noeud, 4}};
+constexpr std::array formes_appui_parfait{
+    Forme{"perfect support record", "(integer, integer, degrees of freedom Dx Dy Dz Rx Ry Rz)",
+          forme_appui_parfait, 2, true}};
+constexpr std::array formes_appui_elastique{
+    Forme{"elastic support record", "(integer, integer, real, real, real, real, real, real)",
+          forme_appui_elastique, 8}};
+constexpr std::array formes_geometrie{
+    Forme{"geometry record", "(integer, integer, integer, real, real)",
+          std::span(forme_geometrie).first<5>(), 5},
+    Forme{"geometry record",
+          "(integer, integer, integer, real, real, real, real, real, real, real, real)",
+          forme_geometrie, 11}};
+constexpr std::array formes_section{
+    Forme{"section record", "(integer, real, real, real, real, real, real)", forme_constante, 7},
+    Forme{"origin record of a varying section",
+          "(integer, position word, real, real, real, real, real, real)", forme_origine, 8},
+    Forme{"long section record", "(integer, real, real, real, real, then 7 zones)",
+          std::span(forme_constante).first<5>(), 12}};
+constexpr std::array formes_materiau{
+    Forme{"material record", "(integer, real, real, real, real)", forme_materiau, 5},
+    Forme{"material record", "(integer, integer, real, real, real, real)", forme_materiau_long, 6}};
+constexpr std::array formes_contraintes{
+    Forme{"stress record", "(integer, real, real, real, real, real, real)", forme_constante, 7},
+    Forme{"origin record of a varying stress group",
+          "(integer, position word, real, real, real, real, real, real)", forme_origine, 8}};
+
+// What a zone is, for a warning; for a zone that is no term, the likely slip.
+std::string_view type_de_zone(std::string_view zone, std::optional<Terme> terme) {
+  if (!terme) {
+    const bool chiffre = zone.find_first_of("0123456789") != std::string_view::npos;
+    if (chiffre && zone.find(',') != std::string_view::npos) {
+      return "is not a number: a decimal takes a point, not a comma";
+    }
+    if (chiffre && zone.find('e') != std::string_view::npos) {
+      return "is not a number: an exponent takes an upper-case E";
+    }
+    return "is neither a number nor a name";
+  }
+  switch (*terme) {
+    case entier:
+      return "is an integer";
+    case reel:
+      return "is a real";
+    case reel_d:
+      return "is a real with a D exponent";
+    case nom:
+      return "is a name";
+  }
+  return "";
+}
+
+std::string en_texte(std::int64_t n) {
+  std::array<char, 24> chiffres{};
+  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), n).ptr;
+  return {chiffres.data(), fin};
+}
+
+bool convient(const Forme& forme, int zones) {
+  return forme.au_moins ? zones >= forme.zones : zones == forme.zones;
+}
+
+// The forms of the entries of `bloc` that the reader tries on this record.
+std::span<const Forme> formes_du_bloc(Bloc bloc, std::string_view texte) {
+  switch (bloc) {
+    case Bloc::noeuds:
+      return formes_noeud;
+    case Bloc::appuis: {
+      const bool bloque = std::any_of(degres.begin(), degres.end(), [texte](std::string_view mot) {
+        return contient(texte, mot);
+      });
+      if (bloque) return formes_appui_parfait;
+      return formes_appui_elastique;
+    }
+    case Bloc::geometrie:
+      return formes_geometrie;
+    case Bloc::sections:
+      return formes_section;
+    case Bloc::materiaux:
+      return formes_materiau;
+    case Bloc::contraintes:
+      return formes_contraintes;
+  }
+  return {};
+}
+
+// "5 or 11", "7, 8 or 12", "at least 2".
+std::string zones_admises(std::span<const Forme> formes) {
+  std::vector<int> nombres;
+  for (const Forme& forme : formes) {
+    if (std::find(nombres.begin(), nombres.end(), forme.zones) == nombres.end()) {
+      nombres.push_back(forme.zones);
+    }
+  }
+  std::string texte = formes.front().au_moins ? "at least " : "";
+  for (std::size_t i = 0; i < nombres.size(); ++i) {
+    if (i > 0) texte += i + 1 == nombres.size() ? " or " : ", ";
+    texte += en_texte(nombres[i]);
+  }
+  return texte;
+}
+
+std::string_view entrees_du_bloc(Bloc bloc) {
+  switch (bloc) {
+    case Bloc::noeuds:
+      return "node records";
+    case Bloc::appuis:
+      return "support records";
+    case Bloc::geometrie:
+      return "geometry records";
+    case Bloc::sections:
+      return "section records";
+    case Bloc::materiaux:
+      return "material records";
+    case Bloc::contraintes:
+      return "stress groups";
+  }
+  return "";
+}
+
+}  // namespace
+
+// The record as the reader of `bloc` cuts it: some words blanked.
+std::string_view LecteurWyr::comme_le_lecteur(Bloc bloc, std::string_view texte) {
+  switch (bloc) {
+    case Bloc::geometrie:
+      return effacer_mots(texte, rotations_effacees, 0, copie_);
+    case Bloc::sections:
+    case Bloc::contraintes:
+      return effacer_mots(texte, mots_de_position, 1, copie_);
+    case Bloc::noeuds:
+    case Bloc::appuis:
+    case Bloc::materiaux:
+      break;
+  }
+  return texte;
+}
+
+bool LecteurWyr::est_entree(Bloc bloc, std::string_view texte) {
+  if (bloc == Bloc::contraintes && contient(texte, "CONTRAINTE")) return false;
+  const auto formes = formes_du_bloc(bloc, texte);
+  TableZones table;
+  const Zones zones(comme_le_lecteur(bloc, texte), table);
+  return std::any_of(formes.begin(), formes.end(), [&zones](const Forme& forme) {
+    return convient(forme, zones.nombre()) && zones.a_la_forme(forme.types);
+  });
+}
+
+// Entries start with their number; headings and comments do not.
+bool LecteurWyr::ressemble_a_une_entree(Bloc bloc, std::string_view texte) {
+  TableZones table;
+  const Zones zones(comme_le_lecteur(bloc, texte), table);
+  return zones.nombre() > 0 && lxs_quel_terme(zones.zone(0)) == entier;
+}
+
+bool LecteurWyr::entree_d_un_autre_bloc(Bloc bloc, std::string_view texte) {
+  constexpr std::array blocs{Bloc::noeuds,   Bloc::appuis,    Bloc::geometrie,
+                             Bloc::sections, Bloc::materiaux, Bloc::contraintes};
+  return std::any_of(blocs.begin(), blocs.end(),
+                     [&](Bloc autre) { return autre != bloc && est_entree(autre, texte); });
+}
+
+// Why a record that looks like an entry does not fit the forms of the block: the zone count, or
+// the first zone of the wrong type. Empty when it fits.
+std::string LecteurWyr::expliquer(Bloc bloc, std::string_view texte) {
+  const auto formes = formes_du_bloc(bloc, texte);
+  TableZones table;
+  const Zones zones(comme_le_lecteur(bloc, texte), table);
+  const int n = zones.nombre();
+  const auto attendu = [](const Forme& forme) {
+    return std::string(forme.nom) + " expected " + std::string(forme.description) + ": ";
+  };
+  const auto meme_nombre = std::find_if(formes.begin(), formes.end(),
+                                        [n](const Forme& forme) { return convient(forme, n); });
+  if (meme_nombre != formes.end()) {
+    for (std::size_t k = 0; k < meme_nombre->types.size(); ++k) {
+      const auto zone = zones.zone(static_cast<int>(k));
+      const auto terme = lxs_quel_terme(zone);
+      if (terme == meme_nombre->types[k]) continue;
+      return attendu(*meme_nombre) + "zone " + en_texte(static_cast<std::int64_t>(k + 1)) + " '" +
+             std::string(zone) + "' " + std::string(type_de_zone(zone, terme));
+    }
+    return {};
+  }
+  const auto proche =
+      std::min_element(formes.begin(), formes.end(), [n](const Forme& a, const Forme& b) {
+        return std::abs(a.zones - n) < std::abs(b.zones - n);
+      });
+  std::string explication = attendu(*proche) + en_texte(n) + (n == 1 ? " zone" : " zones") +
+                            " instead of " + zones_admises(formes);
+  if (bloc == Bloc::appuis && !proche->au_moins) {
+    explication += ", and no degree of freedom word Dx Dy Dz Rx Ry Rz";
+  }
+  return explication;
+}
+
+// Past the warnings shown, a record passed over is only counted, by its first zone as it stands:
+// a slip early in a large model makes its reader pass over the rest of the file.
+void LecteurWyr::signaler_passage(Bloc bloc, int slot) {
+  if (complet_ && chercher_en_trop(lu_.texte)) return;
+  const auto ligne = fichier_.numero_ligne();
+  if (!diagnostics_->montre(SorteAvertissement::passe)) {
+    const auto debut = lu_.texte.find_first_not_of(' ');
+    if (debut == std::string_view::npos) return;
+    const auto premiere = lu_.texte.substr(debut, lu_.texte.find(' ', debut) - debut);
+    if (lxs_quel_terme(premiere) == entier) diagnostics_->passer_outre(ligne, {}, slot, false);
+    return;
+  }
+  if (!ressemble_a_une_entree(bloc, lu_.texte)) return;
+  auto explication = expliquer(bloc, lu_.texte);
+  if (explication.empty()) return;
+  diagnostics_->passer_outre(ligne, std::move(explication), slot,
+                             entree_d_un_autre_bloc(bloc, lu_.texte));
+}
+
+bool LecteurWyr::chercher_en_trop(std::string_view texte) {
+  if (!est_entree(complet_->bloc, texte)) return false;
+  if (complet_->signale) return true;
+  complet_->signale = true;
+  std::string message = "more ";
+  message += entrees_du_bloc(complet_->bloc);
+  message += " than the " + en_texte(complet_->compte);
+  message += complet_->bloc == Bloc::contraintes ? " elements after the stress point header"
+                                                 : " of the count";
+  message += " at line " + en_texte(complet_->ligne) + ": passed over from here";
+  diagnostics_->avertir(SorteAvertissement::en_trop, fichier_.numero_ligne(), std::move(message));
   return true;
 }
 

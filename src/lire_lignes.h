@@ -7,8 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "diagnostics.h"
 #include "fichier_wyr.h"
 #include "lxs_lexica.h"
 
@@ -19,7 +22,10 @@ struct LigneContrainte;
 
 class LecteurWyr {
  public:
-  LecteurWyr(FichierWyr& fichier, Console& console) : fichier_(fichier), console_(console) {}
+  // With `diagnostics`, a record passed over that looks like an entry gets a warning, and so does
+  // the first entry beyond a block's count; the end of the file met by a reader is noted.
+  LecteurWyr(FichierWyr& fichier, Console& console, Diagnostics* diagnostics = nullptr)
+      : fichier_(fichier), console_(console), diagnostics_(diagnostics) {}
 
   void lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<double, 3>& coor);
   void lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nunoap,
@@ -37,11 +43,42 @@ class LecteurWyr {
   // Where the first record of the last group read starts in the input.
   [[nodiscard]] Repere repere_groupe() const { return repere_groupe_; }
 
+  // The `compte` entries of `bloc`, counted by the record at line `ligne`, have been read: until
+  // bloc_suivant(), a record passed over that has the shape of one of them is one too many.
+  void bloc_complet(Bloc bloc, int compte, std::int64_t ligne) {
+    complet_ = BlocComplet{bloc, compte, ligne};
+  }
+  void bloc_suivant() { complet_.reset(); }
+  // A record that the section scan passes over.
+  void passe_par_la_section(std::string_view texte) {
+    if (diagnostics_ != nullptr && complet_) chercher_en_trop(texte);
+  }
+
  private:
   struct Emplacement;  // a reader's message prefix and slot
   class Zones;         // the record being analysed, cut into zones
   enum class Groupe { section, contraintes };
   using Six = std::array<double, 6>;
+  struct BlocComplet {
+    Bloc bloc;
+    int compte;
+    std::int64_t ligne;
+    bool signale = false;
+  };
+
+  // Where a reader passes over the record it has just read: the slow path, so the explaining
+  // is done only there.
+  void passer(Bloc bloc, int slot) {
+    if (diagnostics_ != nullptr) signaler_passage(bloc, slot);
+  }
+  void signaler_passage(Bloc bloc, int slot);
+  // True when the record is one too many for the complete block (said once per block).
+  bool chercher_en_trop(std::string_view texte);
+  std::string_view comme_le_lecteur(Bloc bloc, std::string_view texte);
+  bool est_entree(Bloc bloc, std::string_view texte);
+  bool ressemble_a_une_entree(Bloc bloc, std::string_view texte);
+  bool entree_d_un_autre_bloc(Bloc bloc, std::string_view texte);
+  std::string expliquer(Bloc bloc, std::string_view texte);
 
   bool lire(const Emplacement& ou);
   std::string_view sans_rotations();
@@ -52,6 +89,8 @@ class LecteurWyr {
 
   FichierWyr& fichier_;
   Console& console_;
+  Diagnostics* diagnostics_;
+  std::optional<BlocComplet> complet_;
   // The record being read, as the file holds it until its next read, with the bytes readable
   // behind it.
   TexteLisible lu_;

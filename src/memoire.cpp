@@ -1,6 +1,7 @@
 #include "memoire.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace wyrzab {
 
@@ -27,12 +29,30 @@ void preparer_pages(void* debut, std::size_t octets) {
 #endif
 }
 
+namespace {
+
+// Neither the address-space limit nor the data limit (which counts the heap) is below `octets`.
+bool limites_laissent(std::uint64_t octets) {
+  for (const int ressource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limite{};
+    if (::getrlimit(ressource, &limite) != 0) return false;
+    if (limite.rlim_cur != RLIM_INFINITY && limite.rlim_cur < octets) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void preparer_memoire(std::uint64_t taille_entree) {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
   if (taille_entree < taille_grandes_pages) return;
   constexpr std::size_t mio = std::size_t{1} << 20;
   constexpr std::uintptr_t grande_page = 2 * mio;
   constexpr std::size_t reserve = 64 * mio;  // three times a full-capacity model
+  // Every growth of the heap would ask for the reservation on top: under a memory limit (a batch
+  // scheduler's `ulimit -v`) that leaves less than four times as much, the heap is left as the
+  // allocator grows it, so that the reservation never costs a conversion.
+  if (!limites_laissent(4 * std::uint64_t{reserve})) return;
   // Large tables from the heap too, which keeps what it was given; its next growth is large.
   if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(32 * mio)) == 0 ||
       mallopt(M_TRIM_THRESHOLD, static_cast<int>(512 * mio)) == 0 ||

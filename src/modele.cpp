@@ -28,15 +28,16 @@ void agrandir(int n, Tableaux&... tableaux) {
 }  // namespace
 
 void Modele::dimensionner_noeuds(int n) {
-  agrandir(n, nuno, coor);
+  agrandir(n, nuno, coor, lignes_noeuds);
 }
 
 void Modele::dimensionner_appuis(int n) {
-  agrandir(n, nuap, nunoap, parfait, carap);
+  agrandir(n, nuap, nunoap, parfait, carap, lignes_appuis);
 }
 
 void Modele::dimensionner_elements(int n) {
-  agrandir(n, nuel, nume, beta, exce, lignes_geometrie, nuelc, carac, nuelm, caram);
+  agrandir(n, nuel, nume, beta, exce, lignes_geometrie, nuelc, carac, nuelm, caram,
+           lignes_materiaux);
 }
 
 PointContrainte::PointContrainte(std::int32_t numero, const std::vector<LigneContrainte>& lues)

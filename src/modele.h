@@ -68,6 +68,9 @@ struct Modele {
   // Nodes.
   std::vector<std::int32_t> nuno;
   std::vector<std::array<double, 3>> coor;
+  // The input line of each slot's record (for a support, its first record), so that a warning
+  // can point at it; 0 for a slot that received no record. Also for the elements' material records.
+  std::vector<std::int64_t> lignes_noeuds;
 
   // Supports: `parfait` is 1 for a perfect support; `carap` holds its six blocking flags (1.0
   // blocked) or, for an elastic support, the upper triangle of its stiffness matrix row by row.
@@ -75,6 +78,7 @@ struct Modele {
   std::vector<std::int32_t> nunoap;
   std::vector<std::int32_t> parfait;
   std::vector<std::array<double, 21>> carap;
+  std::vector<std::int64_t> lignes_appuis;
 
   // Element geometry: number, origin and end nodes, angle, eccentricities
   // (origin x y z, end x y z).
@@ -93,6 +97,7 @@ struct Modele {
   // Material records: element number and "er", "mu", "poids", "dila".
   std::vector<std::int32_t> nuelm;
   std::vector<std::array<double, 4>> caram;
+  std::vector<std::int64_t> lignes_materiaux;
 
   // Stress points, in header order (`ncog` of them). `valeurs_relues`: their values are read
   // again from the input (their `reperes`) rather than held.

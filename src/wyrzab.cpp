@@ -10,10 +10,13 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "console.h"
 #include "dessin_svg.h"
+#include "diagnostics.h"
 #include "dialogue.h"
 #include "ecrire_donnees_zab.h"
 #include "fichier_wyr.h"
@@ -28,12 +31,12 @@ namespace wyrzab {
 namespace {
 
 Conversion convertir_fichier(const FichierOuvert& entree, Console& console,
-                             const std::optional<DemandeDessin>& dessin) {
+                             const std::optional<DemandeDessin>& dessin, Diagnostics& diagnostics) {
   auto source = std::make_unique<SourceDescripteur>(entree.descripteur.numero(), entree.nom);
   const auto& lecture = *source;
   preparer_memoire(lecture.taille().value_or(0));
   FichierWyr fichier(std::move(source));
-  auto conversion = convertir(fichier, console, dessin);
+  auto conversion = convertir(fichier, console, dessin, &diagnostics);
   if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());
   return conversion;
 }
@@ -58,24 +61,22 @@ std::string demander(std::string_view question, Console& console, std::ostream& 
 // compilers use, so that a user can jump to the place.
 void signaler_place(std::ostream& erreurs, const std::string& nom, LigneEntree ligne,
                     std::string_view texte) {
-  std::string message = "wyrzab: " + nom;
-  if (ligne) {
-    std::array<char, 24> chiffres{};
-    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), *ligne).ptr;
-    (message += ':').append(chiffres.data(), fin);
-  }
-  ((message += ": ") += texte) += '\n';
-  erreurs << message;
+  erreurs << ligne_de_place(nom, ligne, texte);
 }
 
-// A stop at its input line; each out-of-format record at its output record.
-void signaler_places(const Conversion& conversion, const std::string& fichierwyr,
-                     const std::string& fichierzab, std::ostream& erreurs) {
+// The warnings unless they are off; a stop at its input line, and a stop found at the end of the
+// file with its note; each out-of-format record at its output record, when there is an output.
+void signaler_places(const Conversion& conversion, const Diagnostics& diagnostics,
+                     bool avertissements, const std::string& fichierwyr,
+                     const std::string* fichierzab, std::ostream& erreurs) {
+  if (avertissements) erreurs << diagnostics.lignes_avertissements(fichierwyr);
   if (conversion.arret) {
     signaler_place(erreurs, fichierwyr, conversion.arret->ligne, conversion.arret->texte);
+    if (!conversion.arret->ligne) erreurs << diagnostics.ligne_note(fichierwyr);
   }
   for (const std::int64_t numero : conversion.hors_format) {
-    signaler_place(erreurs, fichierzab, numero,
+    if (fichierzab == nullptr) break;
+    signaler_place(erreurs, *fichierzab, numero,
                    texte_de_ligne(ligne_console(texte_hors_format, numero)));
   }
   erreurs.flush();
@@ -88,8 +89,29 @@ int afficher(std::string_view texte, std::ostream& ecran) {
   return 0;
 }
 
+// The check: read, checked and written in memory as a conversion, with its console lines, its
+// lines on standard error (no output file to name) and its status; then the summary.
+int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs) {
+  Console console(ecran);
+  const auto entree = ouvrir_entree(commande.modele);
+  Diagnostics diagnostics;
+  const auto conversion = convertir_fichier(entree, console, std::nullopt, diagnostics);
+  for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
+  verifier_console(ecran);
+  signaler_places(conversion, diagnostics, commande.avertissements, commande.modele, nullptr,
+                  erreurs);
+  const BilanVerification bilan{.lu = conversion.sortie.has_value(),
+                                .avertissements = diagnostics.nombre_avertissements(),
+                                .hors_format = conversion.hors_format.size(),
+                                .statut = conversion.statut};
+  ecran << resume_verification(conversion.modele, bilan);
+  verifier_console(ecran);
+  return conversion.statut;
+}
+
 int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostream& ecran,
                       std::ostream& erreurs) {
+  if (commande.action == Commande::Action::verification) return verifier(commande, ecran, erreurs);
   Console console(ecran);
   // Named on the command line, the files are taken as given and nothing is asked.
   const bool dialogue = commande.action == Commande::Action::dialogue;
@@ -107,14 +129,16 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
     dessin.emplace(*commande.dessin, entree, sortie);
     demande = DemandeDessin{fichierwyr, commande.vue};
   }
-  const auto conversion = convertir_fichier(entree, console, demande);
+  Diagnostics diagnostics;
+  const auto conversion = convertir_fichier(entree, console, demande, diagnostics);
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
   if (conversion.sortie) remplacer_sortie(std::move(sortie), *conversion.sortie);
   // Only now: these lines describe a file that has been written.
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
   verifier_console(ecran);
-  signaler_places(conversion, fichierwyr, fichierzab, erreurs);
+  signaler_places(conversion, diagnostics, commande.avertissements, fichierwyr, &fichierzab,
+                  erreurs);
   // Last: the output and every line about it stand whatever becomes of the picture.
   if (dessin && conversion.dessin) dessin->remplacer(*conversion.dessin);
   return conversion.statut;
@@ -123,29 +147,30 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
 }  // namespace
 
 Conversion convertir(FichierWyr& entree, Console& console,
-                     const std::optional<DemandeDessin>& dessin,
+                     const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
                      const ReglageAnticipation& reglage) {
+  Conversion conversion;
+  Modele& modele = conversion.modele;
   try {
-    Modele modele;
-    lire_donnees_wyr(entree, console, modele, reglage);
+    lire_donnees_wyr(entree, console, modele, reglage, diagnostics);
+    if (diagnostics != nullptr) signaler_noeuds_absents(modele, *diagnostics);
     verifier_references(modele, console);
     TypesSections types = chercher_types_sections(modele);
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
-    Conversion conversion;
-    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs);
+    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs, diagnostics);
     if (dessin) conversion.dessin = dessiner_svg(modele, donnees.types, *dessin);
     conversion.sortie = std::move(donnees.octets);
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.
     conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
     if (!conversion.hors_format.empty()) conversion.statut = 1;
-    return conversion;
   } catch (ArretProgramme& arret) {
-    return Conversion{.statut = 1,
-                      .sortie = std::nullopt,
-                      .hors_format = {},
-                      .arret = std::move(arret),
-                      .dessin = std::nullopt};
+    conversion.statut = 1;
+    conversion.sortie.reset();
+    conversion.hors_format.clear();
+    conversion.arret = std::move(arret);
+    conversion.dessin.reset();
   }
+  return conversion;
 }
 
 int executer(std::span<const std::string> arguments, std::istream& clavier, std::ostream& ecran,
@@ -162,6 +187,7 @@ int executer(std::span<const std::string> arguments, std::istream& clavier, std:
         return 2;
       case Commande::Action::dialogue:
       case Commande::Action::fichiers:
+      case Commande::Action::verification:
         break;
     }
     return executer_ou_lever(commande, clavier, ecran, erreurs);
@@ -169,6 +195,12 @@ int executer(std::span<const std::string> arguments, std::istream& clavier, std:
     erreurs << "wyrzab: " << echec_systeme.raison << '\n' << std::flush;
   } catch (const std::bad_alloc&) {
     erreurs << "wyrzab: Out of memory\n" << std::flush;
+  } catch (const std::length_error&) {
+    // A size beyond what can be asked for: memory that cannot be had either.
+    erreurs << "wyrzab: Out of memory\n" << std::flush;
+  } catch (const std::system_error& echec) {
+    // A resource the system refuses (a random source, a thread): a failure, not an abort.
+    erreurs << "wyrzab: " << echec.code().message() << '\n' << std::flush;
   }
   return 2;
 }

@@ -6,8 +6,14 @@
 //      error "wyrzab: MODEL:LINE: " and the same text; or values written out of format, each
 //      output record as a console line once the file is written, and as "wyrzab: OUTPUT:N: " and
 //      that line's text
-//   2  console or file failure, or a wrong command line ("wyrzab: " and the reason on standard
-//      error); the output is then as it was before the run (created empty when it was absent)
+//   2  console or file failure, a failed allocation ("Out of memory"), or a wrong command line
+//      ("wyrzab: " and the reason on standard error); the output is then as it was before the
+//      run (still absent when it was absent), except where it had to be written in place
+// An output that was absent appears only once it is written: a stop, a failure or an interrupt
+// leaves no file that was not there. The entry (main) holds the closed standard descriptors
+// before anything else, so that the output never takes the console's place.
+// Warnings and notes go to standard error too ("wyrzab: MODEL:LINE: warning: ..."); they never
+// change the status.
 
 #include <cstdint>
 #include <iosfwd>
@@ -20,9 +26,11 @@
 #include "console.h"
 #include "dessin_svg.h"
 #include "lire_donnees_wyr.h"
+#include "modele.h"
 
 namespace wyrzab {
 
+class Diagnostics;
 class FichierWyr;
 
 struct Conversion {
@@ -31,13 +39,15 @@ struct Conversion {
   std::vector<std::int64_t> hors_format;  // the output records that hold asterisks
   std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
   std::optional<std::string> dessin;      // the picture, when asked for and the writer ran
+  Modele modele;                          // as read, up to the stop if there was one
 };
 
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.
-// Console lines go to `console`; `reglage` says when stress lines are checked ahead on a second
-// thread.
+// Console lines go to `console`; warnings and the block that ran short to `diagnostics`, when
+// given; `reglage` says when stress lines are checked ahead on a second thread.
 [[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
                                    const std::optional<DemandeDessin>& dessin = std::nullopt,
+                                   Diagnostics* diagnostics = nullptr,
                                    const ReglageAnticipation& reglage = {});
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace wyrzab::test {
 
@@ -88,10 +90,14 @@ namespace {
 // failed.
 [[noreturn]] void executer_enfant(const std::filesystem::path& dossier,
                                   const std::filesystem::path& binaire, char* const* argv,
-                                  const Lancement& lancement, const std::filesystem::path& entree,
+                                  char* const* environnement, const Lancement& lancement,
+                                  const std::filesystem::path& entree,
                                   const std::filesystem::path& sortie,
                                   const std::filesystem::path& erreurs) {
   if (chdir(dossier.c_str()) != 0) _exit(127);
+  for (const int signal : lancement.signaux_ignores) {
+    if (std::signal(signal, SIG_IGN) == SIG_ERR) _exit(126);
+  }
   const int in = open(entree.c_str(), O_RDONLY | O_CLOEXEC);
   const int err = open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out = -1;
@@ -115,24 +121,50 @@ namespace {
   if (in < 0 || err < 0 || (out < 0 && lancement.ecran != Ecran::ferme)) _exit(127);
   if (dup2(in, 0) < 0 || dup2(err, 2) < 0) _exit(127);
   if (out >= 0 ? dup2(out, 1) < 0 : close(1) != 0) _exit(127);
+  if ((lancement.clavier_ferme && close(0) != 0) || (lancement.erreurs_fermees && close(2) != 0)) {
+    _exit(127);
+  }
   constexpr uid_t personne = 65534;
   if (lancement.sans_privileges && geteuid() == 0 &&
       (setgroups(0, nullptr) != 0 || setgid(personne) != 0 || setuid(personne) != 0)) {
     _exit(126);
   }
-  if (lancement.limite_taille) {
-    const rlimit limite{*lancement.limite_taille, *lancement.limite_taille};
-    if (setrlimit(RLIMIT_FSIZE, &limite) != 0) _exit(126);
+  // After the change of user: a process limit met there would refuse the exec.
+  const std::pair<int, std::optional<rlim_t>> limites[] = {
+      {RLIMIT_FSIZE, lancement.limite_taille},
+      {RLIMIT_AS, lancement.limite_memoire},
+      {RLIMIT_NPROC, lancement.limite_processus}};
+  for (const auto& [ressource, valeur] : limites) {
+    const rlimit limite{valeur.value_or(0), valeur.value_or(0)};
+    if (valeur && setrlimit(ressource, &limite) != 0) _exit(126);
   }
-  if (lancement.interruption_en_attente) {
-    sigset_t interruption;
-    sigemptyset(&interruption);
-    sigaddset(&interruption, SIGINT);
-    // Held back, a signal stays pending through exec.
-    if (sigprocmask(SIG_BLOCK, &interruption, nullptr) != 0 || raise(SIGINT) != 0) _exit(126);
+  for (const int signal : lancement.signaux_en_attente) {
+    sigset_t retenu;
+    sigemptyset(&retenu);
+    sigaddset(&retenu, signal);
+    // Held back, a signal stays pending through exec, even one that is ignored.
+    if (sigprocmask(SIG_BLOCK, &retenu, nullptr) != 0 || raise(signal) != 0) _exit(126);
   }
-  execv(binaire.c_str(), argv);
+  execve(binaire.c_str(), argv, environnement);
   _exit(127);
+}
+
+// The environment of the binary: the test's own. Under a process limit, the sanitizer's leak
+// check at the end, which runs beside the process, could not start and would fail the run.
+std::vector<std::string> environnement_de(const Lancement& lancement) {
+  std::vector<std::string> variables;
+  std::string options = "ASAN_OPTIONS=";
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view texte(*variable);
+    if (texte.starts_with(options)) {
+      options = texte;
+    } else {
+      variables.emplace_back(texte);
+    }
+  }
+  if (lancement.limite_processus) options += ":detect_leaks=0";
+  if (options != "ASAN_OPTIONS=") variables.push_back(options);
+  return variables;
 }
 
 }  // namespace
@@ -145,6 +177,10 @@ Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& d
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
+  auto variables = environnement_de(lancement);
+  std::vector<char*> environnement;
+  for (auto& variable : variables) environnement.push_back(variable.data());
+  environnement.push_back(nullptr);
   const auto entree = dossier / ".clavier";
   const auto sortie = dossier / ".ecran";
   const auto erreurs = dossier / ".erreurs";
@@ -166,7 +202,10 @@ Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& d
   }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) executer_enfant(dossier, binaire, argv.data(), lancement, entree, sortie, erreurs);
+  if (pid == 0)
+    executer_enfant(dossier, binaire, argv.data(), environnement.data(), lancement, entree, sortie,
+                    erreurs);
+  if (lancement.pendant) lancement.pendant(pid, dossier);
   int etat = 0;
   waitpid(pid, &etat, 0);
   Processus resultat;

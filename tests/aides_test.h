@@ -2,9 +2,11 @@
 // Helpers shared by the tests: files, a scratch folder, and the real binary run with a dialogue.
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,7 +86,14 @@ struct Lancement {
   bool sans_privileges = false;
   std::optional<rlim_t> limite_taille;  // bytes any file may hold, as `ulimit -f` sets it
   Ecran ecran = Ecran::fichier;
-  bool interruption_en_attente = false;  // SIGINT held back and pending from the start
+  std::vector<int> signaux_en_attente;     // held back by the caller and pending from the start
+  std::vector<int> signaux_ignores;        // ignored by the caller, as nohup and `trap ''` do
+  bool clavier_ferme = false;              // standard input closed, as `<&-` does
+  bool erreurs_fermees = false;            // standard error closed, as `2>&-` does
+  std::optional<rlim_t> limite_memoire;    // bytes of address space, as `ulimit -v` sets it
+  std::optional<rlim_t> limite_processus;  // processes of the user, as `ulimit -u` sets it
+  // Run while the binary runs, before it is waited for: what happens to its files meanwhile.
+  std::function<void(pid_t, const std::filesystem::path& dossier)> pendant;
 };
 
 // Runs the real wyrzab binary in `dossier`, `clavier` on its standard input (closed afterwards).

@@ -72,5 +72,13 @@ TEST(ContraintesAnticipees, StartsAtTheFirstLineStartFromTheByteAsked) {
   EXPECT_EQ(ContraintesAnticipees::lancer(fichier, 21, 100)->suite_simple(20, 10).nombre, 0U);
 }
 
+// A thread the system refuses, or lines it has no memory for, mean no lines checked ahead rather
+// than a failure.
+TEST(ContraintesAnticipees, NothingWhenNoThreadOrNoMemoryCanBeHad) {
+  FichierWyr fichier(contenu);
+  EXPECT_EQ(ContraintesAnticipees::lancer(fichier, 0, 100, true), nullptr);
+  EXPECT_EQ(ContraintesAnticipees::lancer(fichier, 0, std::size_t{1} << 45), nullptr);
+}
+
 }  // namespace
 }  // namespace wyrzab

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -508,6 +511,67 @@ TEST(SourceDescripteur, RegularFilesAreReadAgainUnlessChanged) {
     EXPECT_EQ(fichier.lire(ligne), Lecture::fin_de_fichier);
   }
   ::close(tuyau[0]);
+}
+
+// What changes a file's name, links, permission bits or access time leaves its bytes as they
+// were: it is read again. A new modification time is taken as new bytes, even at the same size.
+TEST(SourceDescripteur, OnlyTheBytesSizeAndModificationTimeCount) {
+  struct Changement {
+    const char* nom;
+    void (*faire)(const std::filesystem::path& dossier);
+    bool change;
+  };
+  const Changement changements[] = {
+      {"permission bits",
+       [](const auto& d) {
+         std::filesystem::permissions(d / "m.wyr", std::filesystem::perms::owner_read);
+       },
+       false},
+      {"a hard link",
+       [](const auto& d) { std::filesystem::create_hard_link(d / "m.wyr", d / "n.wyr"); }, false},
+      {"another file renamed over its name",
+       [](const auto& d) {
+         test::ecrire_fichier(d / "autre.wyr", "autre\n");
+         std::filesystem::rename(d / "autre.wyr", d / "m.wyr");
+       },
+       false},
+      {"access time",
+       [](const auto& d) {
+         const std::array<timespec, 2> temps{timespec{1, 0}, timespec{0, UTIME_OMIT}};
+         ::utimensat(AT_FDCWD, (d / "m.wyr").c_str(), temps.data(), 0);
+       },
+       false},
+      {"modification time",
+       [](const auto& d) {
+         const std::array<timespec, 2> temps{timespec{0, UTIME_OMIT}, timespec{1, 0}};
+         ::utimensat(AT_FDCWD, (d / "m.wyr").c_str(), temps.data(), 0);
+       },
+       true},
+  };
+  for (const auto& c : changements) {
+    SCOPED_TRACE(c.nom);
+    const test::DossierTemporaire dossier;
+    test::ecrire_fichier(dossier / "m.wyr", "un\ndeux\n");
+    const int numero = ::open((dossier / "m.wyr").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(numero, 0);
+    {
+      FichierWyr fichier(std::make_unique<SourceDescripteur>(numero, "m.wyr"));
+      std::string_view ligne;
+      ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
+      ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
+      const auto deux = fichier.repere_enregistrement();
+      c.faire(dossier.chemin());
+      try {
+        fichier.repositionner(deux);
+        ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
+        EXPECT_EQ(ligne, "deux");
+        EXPECT_FALSE(c.change) << "read again";
+      } catch (const EchecSysteme& echec) {
+        EXPECT_TRUE(c.change) << echec.raison;
+      }
+    }
+    ::close(numero);
+  }
 }
 
 // A second reader of an open file reads it where asked without moving the first one.

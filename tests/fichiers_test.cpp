@@ -1,16 +1,19 @@
 // The output's replacement in the process itself: what the real binary's table cannot set up
-// (another owner, a FIFO, a name as long as a folder takes, the signal mask afterwards, a file put
-// at the picture's name meanwhile).
+// (another owner, a FIFO, a name as long as a folder takes, the signal mask afterwards, a name
+// changed at a chosen moment, a file put at the picture's name meanwhile), and the standard
+// descriptors held.
 #include "fichiers.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -157,6 +160,108 @@ TEST(RemplacerSortie, PendingSignalAbandonsTheReplacement) {
   sigprocmask(SIG_SETMASK, &avant, nullptr);
 }
 
+// What happens at the output's name between its opening and its replacement: the new bytes end
+// at the name, or the run fails and says why; never in a file that no name shows.
+TEST(RemplacerSortie, LeNomChangePendantLaConversion) {
+  struct Cas {
+    const char* nom;
+    void (*changer)(const fs::path& sortie);
+    std::optional<std::string> raison;  // nullopt: the new bytes are at the name
+  };
+  const Cas cas[] = {
+      {"removed", [](const fs::path& sortie) { fs::remove(sortie); }, std::nullopt},
+      {"another file renamed over it",
+       [](const fs::path& sortie) {
+         ecrire_fichier(sortie.string() + ".autre", "autre");
+         fs::rename(sortie.string() + ".autre", sortie);
+       },
+       std::nullopt},
+      // Not followed: the link itself is replaced, and the model it leads to stays whole.
+      {"a link to the model put there",
+       [](const fs::path& sortie) {
+         fs::remove(sortie);
+         fs::create_symlink(sortie.parent_path().parent_path() / "modele.wyr", sortie);
+       },
+       std::nullopt},
+      {"the folder removed", [](const fs::path& sortie) { fs::remove_all(sortie.parent_path()); },
+       "No such file or directory"},
+      {"a FIFO put there",
+       [](const fs::path& sortie) {
+         fs::remove(sortie);
+         ASSERT_EQ(::mkfifo(sortie.c_str(), 0644), 0);
+       },
+       "the file was replaced during the conversion"},
+  };
+  const std::string essai = test::fixture("essai.wyr");
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire dossier;
+    const auto sortie = dossier / "sous" / "model.zab";
+    fs::create_directory(dossier / "sous");
+    ecrire_fichier(sortie, ancien);
+    ASSERT_EQ(::chmod(sortie.c_str(), 0640), 0);
+    ecrire_fichier(dossier / "modele.wyr", essai);
+    const auto entree = ouvrir_entree((dossier / "modele.wyr").string());
+    auto ouverte = ouvrir_sortie(sortie.string(), entree);
+    c.changer(sortie);
+    try {
+      remplacer_sortie(std::move(ouverte), nouveau);
+      EXPECT_FALSE(c.raison) << "replaced";
+      EXPECT_EQ(lire_fichier(sortie), nouveau);
+      EXPECT_EQ(etat_de(sortie).st_mode, S_IFREG | 0640);
+      EXPECT_FALSE(fs::is_symlink(sortie));
+      EXPECT_EQ(lire_fichier(dossier / "modele.wyr"), essai);
+      EXPECT_EQ(noms(dossier / "sous"), std::set<std::string>{"model.zab"});
+    } catch (const EchecSysteme& echec) {
+      ASSERT_TRUE(c.raison) << echec.raison;
+      EXPECT_EQ(echec.raison, "Cannot write file '" + sortie.string() + "': " + *c.raison);
+    }
+  }
+}
+
+// An absent output is created to learn that it can be, then removed at once: nothing is at its
+// name until it is written, and then it has the bits a new file gets.
+TEST(OuvrirSortie, UneSortieAbsenteNApparaitQuEcrite) {
+  DossierTemporaire dossier;
+  const auto sortie = dossier / "nouveau.zab";
+  const auto entree = ouvrir_entree(test::chemin_fixture("essai.wyr").string());
+  auto ouverte = ouvrir_sortie(sortie.string(), entree);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(sortie)));
+  remplacer_sortie(std::move(ouverte), nouveau);
+  EXPECT_EQ(lire_fichier(sortie), nouveau);
+  const mode_t masque = ::umask(0);
+  ::umask(masque);
+  EXPECT_EQ(etat_de(sortie).st_mode, S_IFREG | (0666 & ~masque));
+}
+
+// A standard descriptor left closed is held by something harmless: the next file opened does
+// not take its number, and what is written there fails. Open ones are left as they are.
+TEST(TenirDescripteursStandard, LesDescripteursFermesSontTenus) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // In a child, whose descriptors the test may close; each failed check has its own status.
+    const int ouvert = ::dup(0);
+    ::close(1);
+    ::close(2);
+    if (!tenir_descripteurs_standard()) _exit(10);
+    if (::fcntl(0, F_GETFD) < 0 || ::fcntl(1, F_GETFD) < 0 || ::fcntl(2, F_GETFD) < 0) _exit(11);
+    if (::write(1, "x", 1) >= 0 || ::write(2, "x", 1) >= 0) _exit(12);
+    const int fichier = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fichier <= 2) _exit(13);
+    struct stat avant {};
+    struct stat apres {};
+    if (::fstat(ouvert, &avant) != 0 || ::fstat(0, &apres) != 0 || avant.st_ino != apres.st_ino) {
+      _exit(14);
+    }
+    _exit(0);
+  }
+  int etat = 0;
+  ASSERT_EQ(::waitpid(pid, &etat, 0), pid);
+  ASSERT_TRUE(WIFEXITED(etat));
+  EXPECT_EQ(WEXITSTATUS(etat), 0);
+}
+
 // The picture: removed again when this run created it and did not write it, and only then; a
 // file someone put at its name meanwhile stays.
 TEST(SortieDessin, RetireeSeulementSiCreeeEtNonEcrite) {
@@ -186,8 +291,14 @@ TEST(SortieDessin, RetireeSeulementSiCreeeEtNonEcrite) {
   }
   EXPECT_EQ(lire_fichier(dessin), ancien);
 
+  // The picture may not be the output, absent as here, or existing.
   EXPECT_THROW(SortieDessin((dossier / "model.zab").string(), entree, sortie), EchecSysteme);
-  EXPECT_TRUE(fs::exists(dossier / "model.zab"));
+  EXPECT_THROW(SortieDessin((dossier / "." / "model.zab").string(), entree, sortie), EchecSysteme);
+  EXPECT_FALSE(fs::exists(dossier / "model.zab"));
+  ecrire_fichier(dossier / "model.zab", ancien);
+  const auto existante = ouvrir_sortie((dossier / "model.zab").string(), entree);
+  EXPECT_THROW(SortieDessin((dossier / "model.zab").string(), entree, existante), EchecSysteme);
+  EXPECT_EQ(lire_fichier(dossier / "model.zab"), ancien);
 }
 
 }  // namespace

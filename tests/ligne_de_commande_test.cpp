@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "aides_test.h"
 
 namespace wyrzab {
 namespace {
@@ -12,7 +17,10 @@ namespace {
 using Action = Commande::Action;
 
 constexpr std::string_view usage =
-    " (usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]])";
+    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+    "[OUTPUT]])";
+constexpr std::string_view usage_verification =
+    " (usage: wyrzab --check [--no-warnings] [--] MODEL)";
 
 Commande fichiers(std::string modele, std::string sortie) {
   Commande commande;
@@ -34,10 +42,23 @@ Commande seule(Action action) {
   return commande;
 }
 
-Commande erreur(std::string_view debut) {
+Commande erreur(std::string_view debut, std::string_view forme = usage) {
   Commande commande;
   commande.action = Action::erreur;
-  commande.erreur = std::string(debut) + std::string(usage);
+  commande.erreur = std::string(debut) + std::string(forme);
+  return commande;
+}
+
+Commande sans_avertissements(Commande commande) {
+  commande.avertissements = false;
+  return commande;
+}
+
+Commande verification(std::string modele, bool avertissements = true) {
+  Commande commande;
+  commande.action = Action::verification;
+  commande.modele = std::move(modele);
+  commande.avertissements = avertissements;
   return commande;
 }
 
@@ -80,6 +101,26 @@ TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
       {{"a", "b", "c", "-x"}, erreur("wyrzab: unexpected third name 'c'")},
       {{"a", "-x", "b", "c"}, erreur("wyrzab: unknown option '-x'")},
       {{"--", "a", "b", "-c"}, erreur("wyrzab: unexpected third name '-c'")},
+      // Warnings off and the check: flags anywhere before "--"; a check names no output.
+      {{"--no-warnings"}, sans_avertissements(seule(Action::dialogue))},
+      {{"a", "--no-warnings", "b"}, sans_avertissements(fichiers("a", "b"))},
+      {{"--no-warnings", "--no-warnings", "a"}, sans_avertissements(fichiers("a", "a.zab"))},
+      {{"--", "--no-warnings"}, fichiers("--no-warnings", "--no-warnings.zab")},
+      {{"--check", "a.wyr"}, verification("a.wyr")},
+      {{"a.wyr", "--check", "--no-warnings"}, verification("a.wyr", false)},
+      {{"--check", "--", "-a.wyr"}, verification("-a.wyr")},
+      {{"--check", "a.wyr", "-V"}, seule(Action::version)},
+      {{"--check"}, erreur("wyrzab: no model name after '--check'", usage_verification)},
+      {{"--check", "--no-warnings"},
+       erreur("wyrzab: no model name after '--check'", usage_verification)},
+      {{"--check", "a.wyr", "b.zab"},
+       erreur("wyrzab: unexpected output name with --check 'b.zab'", usage_verification)},
+      {{"a.wyr", "b.zab", "--check"},
+       erreur("wyrzab: unexpected output name with --check 'b.zab'", usage_verification)},
+      {{"--check", "a", "b", "c"},
+       erreur("wyrzab: unexpected output name with --check 'b'", usage_verification)},
+      {{"--check=a"}, erreur("wyrzab: unknown option '--check=a'")},
+      {{"--no-warning"}, erreur("wyrzab: unknown option '--no-warning'")},
       // The picture: the word after --svg or --view is its value, whatever it looks like.
       {{"--svg", "p.svg", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "p.svg")},
       {{"m.wyr", "--svg=p.svg", "o.zab"}, avec_dessin(fichiers("m.wyr", "o.zab"), "p.svg")},
@@ -102,6 +143,11 @@ TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
       {{"--svg", "a", "--view", "xy", "--view", "xy"}, erreur("wyrzab: repeated option '--view'")},
       {{"--sv", "p", "m"}, erreur("wyrzab: unknown option '--sv'")},
       {{"--svg-p", "m"}, erreur("wyrzab: unknown option '--svg-p'")},
+      {{"--check", "--svg", "p.svg", "m.wyr"},
+       erreur("wyrzab: option not with --check '--svg'", usage_verification)},
+      {{"--svg=p.svg", "m.wyr", "--check"},
+       erreur("wyrzab: option not with --check '--svg=p.svg'", usage_verification)},
+      {{"--check", "--view", "xy", "m.wyr"}, erreur("wyrzab: option without --svg '--view'")},
   };
   for (const auto& c : cas) {
     std::string texte;
@@ -141,17 +187,66 @@ TEST(SortieParDefaut, TheLastExtensionOfTheLastComponent) {
 
 TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
   const std::string aide(texte_aide());
-  EXPECT_TRUE(aide.starts_with(
-      "usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"))
+  EXPECT_TRUE(
+      aide.starts_with("usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "
+                       "VIEW] [--] [MODEL [OUTPUT]]\n"
+                       "       wyrzab --check [--no-warnings] [--] MODEL\n"))
       << aide;
   EXPECT_TRUE(aide.ends_with("\n"));
   EXPECT_EQ(aide.find('\r'), std::string::npos);
   for (const char* option :
        {"\n  -h, --help ", "\n  -V, --version ", "\n  --svg PICTURE ", "\n  --view VIEW ",
-        "most 100 nodes and at most 100 bars", "\n  -- "}) {
+        "most 100 nodes and at most 100 bars", "\n  --no-warnings ", "\n  --check ", "\n  -- "}) {
     EXPECT_NE(aide.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION + "\n");
+}
+
+// The options the help names: its lines that start with two blanks and a dash, each name before
+// the description ("  -h, --help     show ...", "  --svg PICTURE, --svg=PICTURE  ...").
+std::set<std::string> options_de_l_aide(std::string_view aide) {
+  std::set<std::string> options;
+  std::istringstream lignes{std::string(aide)};
+  for (std::string ligne; std::getline(lignes, ligne);) {
+    if (!ligne.starts_with("  -")) continue;
+    const auto noms = ligne.substr(2, ligne.find("  ", 2) - 2);
+    std::istringstream liste(noms);
+    for (std::string nom; std::getline(liste, nom, ',');) {
+      nom.erase(0, nom.find_first_not_of(' '));
+      options.insert(nom.substr(0, nom.find_first_of(" =")));
+    }
+  }
+  return options;
+}
+
+// The options the manual page names: the tag lines (after .TP) of its OPTIONS section, with its
+// escapes read ("\\-" a dash, "\\fB" a font change).
+std::set<std::string> options_de_la_page(const std::string& page) {
+  const auto debut = page.find("\n.SH OPTIONS\n");
+  const auto fin = page.find("\n.SH ", debut + 1);
+  std::istringstream lignes(page.substr(debut, fin - debut));
+  const std::regex option(R"re((^|[\s"])(--?[A-Za-z][A-Za-z-]*|--)(?=[\s",=]|$))re");
+  std::set<std::string> options;
+  bool etiquette = false;
+  for (std::string ligne; std::getline(lignes, ligne);) {
+    if (etiquette) {
+      ligne = std::regex_replace(ligne, std::regex(R"(\\-)"), "-");
+      ligne = std::regex_replace(ligne, std::regex(R"(\\f[A-Z])"), "");  // font changes
+      for (std::sregex_iterator i(ligne.begin(), ligne.end(), option), f; i != f; ++i) {
+        options.insert((*i)[2].str());
+      }
+    }
+    etiquette = ligne == ".TP";
+  }
+  return options;
+}
+
+// Whoever adds an option documents it in both places.
+TEST(TextesAideEtVersion, LaPageDeManuelNommeLesOptionsDeLAide) {
+  const std::string page = test::lire_fichier(std::string(WYRZAB_SOURCES) + "/doc/wyrzab.1");
+  const auto aide = options_de_l_aide(texte_aide());
+  EXPECT_TRUE(aide.contains("--help")) << "the help's option lines were not found";
+  EXPECT_EQ(options_de_la_page(page), aide);
 }
 
 }  // namespace

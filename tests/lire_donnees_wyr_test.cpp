@@ -16,6 +16,7 @@
 
 #include "aides_test.h"
 #include "console.h"
+#include "diagnostics.h"
 #include "fichier_wyr.h"
 #include "modele.h"
 #include "regroupements.h"
@@ -585,6 +586,26 @@ TEST(LireDonneesWyr, StressLinesCheckedAheadGiveTheSameReading) {
   }
 }
 
+// A second thread that the system refuses (a process limit) leaves the reading to the scan
+// alone: the same model, console lines and stop as with the thread and without it.
+TEST(LireDonneesWyr, ASecondThreadRefusedGivesTheSameReading) {
+  for (const auto& [nom, contenu] : modeles_anticipes()) {
+    SCOPED_TRACE(nom);
+    FichierWyr seul(contenu);
+    const LectureComplete attendu = lire_avec(seul, sans_anticipation);
+    const auto partage = contenu.find("POINT 2");
+    for (const bool refuse : {false, true}) {
+      SCOPED_TRACE(refuse ? "thread refused" : "thread started");
+      FichierWyr fichier(std::make_unique<test::SourceMemoire>(contenu, true, 61), 150);
+      comparer(lire_avec(fichier, {.taille_minimale = 0,
+                                   .partage = partage,
+                                   .lignes_maximum = std::nullopt,
+                                   .fil_refuse = refuse}),
+               attendu);
+    }
+  }
+}
+
 // With the second thread ahead, the scan takes its lines instead of reading them: of the blocks
 // after the split, made of plain lines, it reads little more than the headers.
 TEST(LireDonneesWyr, TheScanTakesTheLinesCheckedAhead) {
@@ -609,6 +630,110 @@ TEST(LireDonneesWyr, TheScanTakesTheLinesCheckedAhead) {
   comparer(lu, lire_avec(seul, sans_anticipation));
   EXPECT_EQ(lu.modele.points.at(2).nuelcg.size(), 200U);
   EXPECT_LT(lecture.lus(), partage + (contenu.size() - partage) / 4);
+}
+
+}  // namespace
+}  // namespace wyrzab
+
+namespace wyrzab {
+namespace {
+
+// The small model with `ajout` inserted after the record of line `apres`.
+std::string essai_avec_ligne(int apres, std::string_view ajout) {
+  std::string texte = test::fixture("essai.wyr") +
+                      "CONTRAINTE 1 :\n1 1. 2. 3. 4. 5. 6.\n"
+                      "2 1. 2. 3. 4. 5. 6.\n";
+  std::size_t position = 0;
+  for (int k = 0; k < apres; ++k) position = texte.find('\n', position) + 1;
+  texte.insert(position, ajout);
+  return texte;
+}
+
+// An entry beyond its block's count, wherever it lands: in the section scan, in the next block's
+// reader before its first entry, or in the search for the material keyword. Said once per block.
+TEST(LireDonneesWyr, TheFirstEntryBeyondABlocksCountIsPointedAt) {
+  struct Cas {
+    int apres;
+    std::string ajout;
+    std::string avertissements;
+  };
+  const std::string noeuds = "more node records than the 3 of the count at line 2";
+  const std::vector<Cas> cas = {
+      {6, "4 9. 9. 9.\n", "wyrzab: m:7: warning: " + noeuds + ": passed over from here\n"},
+      {6, "$ commentaire\n4 9. 9. 9.\n5 9. 9. 9.\n",
+       "wyrzab: m:8: warning: " + noeuds + ": passed over from here\n"},
+      {9, "3 3 Rz\n",
+       "wyrzab: m:10: warning: more support records than the 2 of the count at line 7: passed "
+       "over from here\n"},
+      {12, "3 1 3 0. 0.\n",
+       "wyrzab: m:13: warning: more geometry records than the 2 of the count at line 10: passed "
+       "over from here\n"},
+      {14, "3 0.01 0.008 0.008 2.0E-5 1.0E-5 1.0E-5\n",
+       "wyrzab: m:15: warning: more section records than the 2 of the count at line 10: passed "
+       "over from here\n"},
+      {17, "3 2.1E8 0.3 78.5 1.2E-5\n",
+       "wyrzab: m:18: warning: more material records than the 2 of the count at line 10: passed "
+       "over from here\n"},
+      {20, "3 1. 2. 3. 4. 5. 6.\n",
+       "wyrzab: m:21: warning: more stress groups than the 2 elements after the stress point "
+       "header at line 18: passed over from here\n"},
+      // After the next count record, a node record is no longer one too many.
+      {7, "4 9. 9. 9.\n", ""},
+      {0, "", ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.ajout);
+    const std::string texte = essai_avec_ligne(c.apres, c.ajout);
+    FichierWyr fichier(texte);
+    std::ostringstream ecran;
+    Console console(ecran);
+    Modele modele;
+    Diagnostics diagnostics;
+    EXPECT_NO_THROW(lire_donnees_wyr(fichier, console, modele, {}, &diagnostics));
+    if (c.apres == 7) {
+      // Passed over by the support reader: a warning of its own kind.
+      EXPECT_EQ(diagnostics.nombre(SorteAvertissement::en_trop), 0);
+      EXPECT_EQ(diagnostics.nombre(SorteAvertissement::passe), 1);
+      continue;
+    }
+    EXPECT_EQ(diagnostics.lignes_avertissements("m"), c.avertissements);
+    EXPECT_EQ(diagnostics.ligne_note("m"), "");
+  }
+}
+
+// A stop found at the end of the file: the note names the block that met it first.
+TEST(LireDonneesWyr, TheBlockThatRanShortIsNoted) {
+  struct Cas {
+    std::string texte;
+    std::string note;
+  };
+  const std::string essai = test::fixture("essai.wyr");
+  const std::vector<Cas> cas = {
+      {"T\nnoeuds 3\n1 0. 0. 0.\n",
+       "wyrzab: m:2: note: this node count expected 3 node records, 1 read before the end of "
+       "the file\n"},
+      {essai.substr(0, essai.find("2 3 Dx")),
+       "wyrzab: m:7: note: this support count expected 2 supports, 1 read before the end of "
+       "the file\n"},
+      {essai.substr(0, essai.find("2 0.01")),
+       "wyrzab: m:10: note: this element count expected 2 section records, 1 read before the "
+       "end of the file\n"},
+      {essai + "CONTRAINTE 3 :\n1 1. 2. 3. 4. 5. 6.\n",
+       "wyrzab: m:18: note: this stress point header expected 2 stress groups, 1 read before "
+       "the end of the file\n"},
+      // A section missing altogether: no block ran short.
+      {essai.substr(0, essai.find("barres")), ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.texte);
+    FichierWyr fichier(c.texte);
+    std::ostringstream ecran;
+    Console console(ecran);
+    Modele modele;
+    Diagnostics diagnostics;
+    EXPECT_THROW(lire_donnees_wyr(fichier, console, modele, {}, &diagnostics), ArretProgramme);
+    EXPECT_EQ(diagnostics.ligne_note("m"), c.note);
+  }
 }
 
 }  // namespace

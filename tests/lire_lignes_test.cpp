@@ -806,5 +806,104 @@ TEST(EveryReader, ValueThatDoesNotDecodeStops) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Warnings on the records passed over
+
+// Each record passed over before an entry of its block: one that starts with an integer gets a
+// warning naming the form expected and the zone that does not fit; headings and comments none.
+TEST(TousLesLecteurs, RecordsPassedOverThatLookLikeEntriesAreExplained) {
+  struct Cas {
+    std::string enregistrement;
+    Appel lecture;
+    std::string entree;  // an entry of the block, taken after the record
+    std::string avertissement;
+  };
+  std::int32_t n = 0;
+  std::int32_t m = 0;
+  std::array<double, 3> coor{};
+  std::array<std::int32_t, 2> nume{};
+  std::array<double, 21> carap{};
+  Six six{};
+  std::array<double, 4> quatre{};
+  double beta = 0;
+  std::int64_t ligne = 0;
+  LigneContrainte contrainte;
+  const Appel noeud = [&](LecteurWyr& l) { l.lire_ligne_noeud(1, n, coor); };
+  const Appel appui = [&](LecteurWyr& l) { l.lire_ligne_appui(1, n, m, carap, n); };
+  const Appel geometrie = [&](LecteurWyr& l) {
+    l.lire_ligne_geo_elements(1, n, nume, beta, six, ligne);
+  };
+  const Appel section = [&](LecteurWyr& l) { l.lire_ligne_meca_elements(1, n, six); };
+  // Slot 2: only the first call looks for the keyword.
+  const Appel materiau = [&](LecteurWyr& l) { l.lire_ligne_materiaux_elements(2, n, quatre); };
+  const Appel contraintes = [&](LecteurWyr& l) {
+    l.lire_ligne_contraintes_elements(1, contrainte);
+  };
+  const std::string noeud_attendu = "node record expected (integer, real, real, real): ";
+  const std::vector<Cas> cas = {
+      {"4 6,0 0. 0.", noeud, "1 0. 0. 0.",
+       noeud_attendu + "zone 2 '6,0' is not a number: a decimal takes a point, not a comma"},
+      {"4 6. 0. 0 ", noeud, "1 0. 0. 0.", noeud_attendu + "zone 4 '0' is an integer"},
+      {"4 6. 0. 1.D0", noeud, "1 0. 0. 0.",
+       noeud_attendu + "zone 4 '1.D0' is a real with a D exponent"},
+      {"4 6. 0.", noeud, "1 0. 0. 0.", noeud_attendu + "3 zones instead of 4"},
+      {"4", noeud, "1 0. 0. 0.", noeud_attendu + "1 zone instead of 4"},
+      {"4 a. 0. 0.", noeud, "1 0. 0. 0.",
+       noeud_attendu + "zone 2 'a.' is neither a number nor a name"},
+      {"$ 1 2 3", noeud, "1 0. 0. 0.", ""},
+      {"numero x y z", noeud, "1 0. 0. 0.", ""},
+      {"-4 x 0. 0.", noeud, "1 0. 0. 0.", noeud_attendu + "zone 2 'x' is a name"},
+      {"1 1 dx dy", appui, "1 1 Dx",
+       "elastic support record expected (integer, integer, real, real, real, real, real, real): "
+       "4 zones instead of 8, and no degree of freedom word Dx Dy Dz Rx Ry Rz"},
+      {"12 45 1000000 0 0 0 0 0", appui, "1 1 Dx",
+       "elastic support record expected (integer, integer, real, real, real, real, real, real): "
+       "zone 3 '1000000' is an integer"},
+      {"1 Dx", appui, "1 1 Dx",
+       "perfect support record expected (integer, integer, degrees of freedom Dx Dy Dz Rx Ry "
+       "Rz): zone 2 'Dx' is a name"},
+      {"2 2 3 0. 90", geometrie, "1 1 2 0. 0.",
+       "geometry record expected (integer, integer, integer, real, real): zone 5 '90' is an "
+       "integer"},
+      {"2 2 3 0. 90. Rx", geometrie, "1 1 2 0. 0.",
+       "geometry record expected (integer, integer, integer, real, real): 6 zones instead of 5 "
+       "or 11"},
+      {"2 2 3 0. 0. 0. 0. 0.5 0. 0. 0,5", geometrie, "1 1 2 0. 0.",
+       "geometry record expected (integer, integer, integer, real, real, real, real, real, real, "
+       "real, real): zone 11 '0,5' is not a number: a decimal takes a point, not a comma"},
+      {"1 0.01 0.008 0.008 2.0E-5 1.0E-5 1", section, "1 1. 1. 1. 1. 1. 1.",
+       "section record expected (integer, real, real, real, real, real, real): zone 7 '1' is an "
+       "integer"},
+      {"1 Or 0.01 0.008 0.008 2.0E-5 1.0E-5 1", section, "1 1. 1. 1. 1. 1. 1.",
+       "origin record of a varying section expected (integer, position word, real, real, real, "
+       "real, real, real): zone 8 '1' is an integer"},
+      {"1 0.01 0.008", section, "1 1. 1. 1. 1. 1. 1.",
+       "section record expected (integer, real, real, real, real, real, real): 3 zones instead "
+       "of 7, 8 or 12"},
+      {"2 2.1e8 0.3 78.5 1.2E-5", materiau, "2 2.1E8 0.3 78.5 1.2E-5",
+       "material record expected (integer, real, real, real, real): zone 2 '2.1e8' is not a "
+       "number: an exponent takes an upper-case E"},
+      {"2 1 2 2.1E8 0.3 78.5 1.2E-5", materiau, "2 2.1E8 0.3 78.5 1.2E-5",
+       "material record expected (integer, integer, real, real, real, real): 7 zones instead of 5 "
+       "or 6"},
+      {"1 10. 0. 0 0. 0. 0.", contraintes, "1 1. 1. 1. 1. 1. 1.",
+       "stress record expected (integer, real, real, real, real, real, real): zone 4 '0' is an "
+       "integer"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.enregistrement);
+    const std::string contenu = "titre\n" + c.enregistrement + "\n" + c.entree + "\n";
+    FichierWyr fichier(contenu);
+    std::ostringstream ecran;
+    Console console(ecran);
+    Diagnostics diagnostics;
+    LecteurWyr lecteur(fichier, console, &diagnostics);
+    EXPECT_NO_THROW(c.lecture(lecteur));
+    const std::string attendu =
+        c.avertissement.empty() ? "" : "wyrzab: m:2: warning: " + c.avertissement + "\n";
+    EXPECT_EQ(diagnostics.lignes_avertissements("m"), attendu);
+  }
+}
+
 }  // namespace
 }  // namespace wyrzab

@@ -1,19 +1,25 @@
 // The real binary on bad input and failing files: each case gets its message and status, and no
 // partial output is left where the run stopped before writing. Then the writing of the output:
 // replaced whole or left as it was, in place where a rename cannot serve, and no temporary left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "aides_test.h"
@@ -28,7 +34,8 @@ using test::fixture;
 using test::lire_fichier;
 
 constexpr std::string_view usage_complet =
-    " (usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]])";
+    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+    "[OUTPUT]])";
 constexpr std::string_view invites = " nom du fichier wyr :\r\n nom du fichier zab :\r\n";
 constexpr std::string_view comptes_essai =
     " nombre de noeuds :           3\r\n"
@@ -70,7 +77,7 @@ std::vector<Cas> cas_de_pannes() {
       {"LineOfOneMegabyte", essai_avec(std::string(1 << 20, 'x') + "\n"), "model.wyr\nmodel.zab\n",
        0, std::string(comptes_essai), "", essai_zab},
       {"OnlyLineEnds", std::string(1000, '\n'), "model.wyr\nmodel.zab\n", 1, std::string(incomplet),
-       std::string(incomplet_erreurs), ""},
+       std::string(incomplet_erreurs), std::nullopt},
       {"OnlyCRs", std::string(1000, '\r'), "model.wyr\nmodel.zab\n", 1, std::string(incomplet),
        std::string(incomplet_erreurs), ancien, ancien},
       {"InputIsAFolder", std::nullopt, "./\nmodel.zab\n", 2, "", "wyrzab: './' is a directory\n",
@@ -198,7 +205,9 @@ TEST(BinaryWithArguments, Help) {
     const auto resultat = test::lancer_wyrzab("", dossier.chemin(), false, {option});
     EXPECT_EQ(resultat.statut, 0) << option;
     EXPECT_TRUE(resultat.sortie.starts_with(
-        "usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"))
+        "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+        "[OUTPUT]]\n"
+        "       wyrzab --check [--no-warnings] [--] MODEL\n"))
         << resultat.sortie;
     EXPECT_EQ(resultat.erreurs, "") << option;
   }
@@ -345,6 +354,142 @@ std::set<std::string> entrees(const fs::path& dossier) {
   return noms;
 }
 
+// One slip a model, each run three ways through the real binary: with warnings, without them, and
+// checked. Standard output, the output file and the status are the same with and without
+// warnings; without them only the stop line and its note stay; a check writes no file and ends as
+// the conversion would, its standard output the conversion's followed by the summary.
+TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
+  struct CasGlissement {
+    const char* modele;
+    int statut;
+    std::vector<std::string> avertissements;  // without "wyrzab: MODEL:", in order
+    std::vector<std::string> arret;           // the stop line and its note, likewise
+  };
+  const CasGlissement cas[] = {
+      {"essai.wyr", 0, {}, {}},
+      {"angle_entier.wyr",
+       1,
+       {"12: warning: geometry record expected (integer, integer, integer, real, real): zone 5 "
+        "'90' is an integer"},
+       {" mot clef MATERIAUX non trouve",
+        "10: note: this element count expected 2 geometry records, 1 read before the end of the "
+        "file"}},
+      {"exposant_minuscule.wyr",
+       1,
+       {"17: warning: material record expected (integer, real, real, real, real): zone 2 '2.1e8' "
+        "is not a number: an exponent takes an upper-case E"},
+       {" erreur fichier : fichier de donnees vide ou incomplet",
+        "10: note: this element count expected 2 material records, 1 read before the end of the "
+        "file"}},
+      {"virgule_decimale.wyr",
+       1,
+       {"6: warning: node record expected (integer, real, real, real): zone 2 '5,0' is not a "
+        "number: a decimal takes a point, not a comma"},
+       {" erreur fichier : fichier de donnees vide ou incomplet",
+        "2: note: this node count expected 3 node records, 2 read before the end of the file"}},
+      {"zero_entier.wyr",
+       1,
+       {"20: warning: stress record expected (integer, real, real, real, real, real, real): zone "
+        "4 '0' is an integer"},
+       {" erreur fichier : fichier de donnees vide ou incomplet",
+        "18: note: this stress point header expected 2 stress groups, 1 read before the end of "
+        "the file"}},
+      {"noeud_absent.wyr",
+       0,
+       {"6: warning: more node records than the 3 of the count at line 2: passed over from here",
+        "9: warning: node 4 of support 2 is not among the 3 nodes read",
+        "13: warning: node 4 of element 3 is not among the 3 nodes read"},
+       {}},
+      {"poids_arrondi.wyr",
+       0,
+       {"17: warning: poids of the material of element 2: 7.85E-5 is written as 0.00008 (1.9 % "
+        "off)"},
+       {}},
+      {"entrees_en_trop.wyr",
+       0,
+       {"18: warning: more material records than the 2 of the count at line 10: passed over from "
+        "here",
+        "22: warning: more stress groups than the 2 elements after the stress point header at "
+        "line 19: passed over from here"},
+       {}},
+      {"hors_format.wyr", 1, {}, {}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.modele);
+    const auto lignes = [&](const std::vector<std::string>& fins) {
+      std::string texte;
+      for (const auto& fin : fins) {
+        texte += std::string("wyrzab: ") + c.modele + ":" + fin + "\n";
+      }
+      return texte;
+    };
+    const std::string arret = lignes(c.arret);
+    const std::string avertissements = lignes(c.avertissements);
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier / c.modele, fixture(c.modele));
+    const auto avec = test::lancer_wyrzab("", dossier.chemin(), false, {c.modele, "avec.zab"});
+    const auto sans =
+        test::lancer_wyrzab("", dossier.chemin(), false, {"--no-warnings", c.modele, "sans.zab"});
+    // The one model that converts with status 1 has a value out of format in output record 8.
+    const auto hors_format = [&](std::string_view sortie) {
+      if (c.statut == 0 || !c.arret.empty()) return std::string();
+      return "wyrzab: " + std::string(sortie) + ":8: valeur hors format a la ligne           8\n";
+    };
+    EXPECT_EQ(avec.statut, c.statut);
+    EXPECT_EQ(avec.erreurs, avertissements + arret + hors_format("avec.zab"));
+    EXPECT_EQ(sans.statut, c.statut);
+    EXPECT_EQ(sans.sortie, avec.sortie);
+    EXPECT_EQ(sans.erreurs, arret + hors_format("sans.zab"));
+    // A run that stops leaves no output.
+    const bool ecrit = c.arret.empty();
+    EXPECT_EQ(fs::exists(dossier / "avec.zab"), ecrit);
+    EXPECT_EQ(fs::exists(dossier / "sans.zab"), ecrit);
+    if (ecrit) {
+      EXPECT_EQ(lire_fichier(dossier / "avec.zab"), lire_fichier(dossier / "sans.zab"));
+    }
+
+    const auto avant = entrees(dossier.chemin());
+    const auto verifie = test::lancer_wyrzab("", dossier.chemin(), false, {"--check", c.modele});
+    EXPECT_EQ(entrees(dossier.chemin()), avant);
+    EXPECT_EQ(verifie.statut, c.statut);
+    EXPECT_TRUE(verifie.sortie.starts_with(avec.sortie)) << verifie.sortie;
+    const std::string resume =
+        verifie.sortie.substr(std::min(avec.sortie.size(), verifie.sortie.size()));
+    EXPECT_TRUE(resume.ends_with("warnings: " + std::to_string(c.avertissements.size()) +
+                                 "\nstatus: " + std::to_string(c.statut) + "\n"))
+        << resume;
+    EXPECT_EQ(resume.starts_with("model: "), ecrit) << resume;
+    // No output file to name: out-of-format records are only counted in the summary.
+    EXPECT_EQ(verifie.erreurs, avertissements + arret);
+  }
+}
+
+TEST(BinaireAvertissements, VerificationDuPetitModele) {
+  DossierTemporaire dossier;
+  ecrire_fichier(dossier / "essai.wyr", fixture("essai.wyr"));
+  const auto verifie = test::lancer_wyrzab("", dossier.chemin(), false,
+                                           {"--no-warnings", "--check", "--", "essai.wyr"});
+  EXPECT_EQ(verifie.statut, 0);
+  EXPECT_EQ(verifie.sortie, std::string(comptes_essai) +
+                                "model: 3 nodes, 2 supports, 2 elements, 0 stress points\n"
+                                "support types: 2\n"
+                                "  APP00001 perfect Dx Dy Dz Rx Ry Rz: supports 1\n"
+                                "  APP00002 perfect Dx Dy Dz: supports 2\n"
+                                "section types: 1\n"
+                                "  SEC00001: elements 1-2\n"
+                                "materials: 1\n"
+                                "  MAT00001: elements 1-2\n"
+                                "stress points: 0\n"
+                                "warnings: 0\n"
+                                "status: 0\n");
+  EXPECT_EQ(verifie.erreurs, "");
+  EXPECT_EQ(entrees(dossier.chemin()), std::set<std::string>{"essai.wyr"});
+  const auto absent = test::lancer_wyrzab("", dossier.chemin(), false, {"--check", "autre.wyr"});
+  EXPECT_EQ(absent.statut, 2);
+  EXPECT_EQ(absent.erreurs, "wyrzab: File 'autre.wyr' does not exist\n");
+  EXPECT_EQ(absent.sortie, "");
+}
+
 struct stat etat_de(const fs::path& chemin) {
   struct stat etat {};
   if (::stat(chemin.c_str(), &etat) != 0)
@@ -362,6 +507,79 @@ std::string modele_de(int noeuds) {
   texte.replace(texte.find("noeuds 3"), 8, "noeuds " + std::to_string(noeuds));
   return texte;
 }
+
+// The small model with lines of no section after its title, `taille` bytes in all: a large
+// input whose output is the small model's.
+std::string essai_de_taille(std::size_t taille) {
+  std::string texte = fixture("essai.wyr");
+  std::string remplissage;
+  std::size_t reste = taille - texte.size();
+  while (reste > 0) {
+    const std::size_t ligne = std::min<std::size_t>(reste, 100);
+    remplissage += std::string(ligne - 1, 'x') + "\n";
+    reste -= ligne;
+  }
+  texte.insert(texte.find('\n') + 1, remplissage);
+  return texte;
+}
+
+// The run, once one of its descriptors leads to `fichier` (it never waits more than a generous
+// while, so that a fault fails instead of hanging).
+bool attendre_ouverture(pid_t pid, const fs::path& fichier) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto cherche = fs::weakly_canonical(fichier);
+  while (std::chrono::steady_clock::now() < limite) {
+    std::error_code erreur;
+    for (const auto& entree :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", erreur)) {
+      if (fs::read_symlink(entree.path(), erreur) == cherche) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// model.wyr is a FIFO: the run has opened both files and waits for the model. `pendant` runs
+// then, and the small model follows.
+void pendant_la_conversion(pid_t pid, const fs::path& d, void (*pendant)(const fs::path&)) {
+  int tube = -1;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((tube = ::open((d / "model.wyr").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+         errno == ENXIO && std::chrono::steady_clock::now() < limite) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(tube, 0) << "the run did not open its model";
+  EXPECT_TRUE(attendre_ouverture(pid, d / "model.zab")) << "the run did not open its output";
+  pendant(d);
+  const std::string modele = fixture("essai.wyr");
+  EXPECT_EQ(::write(tube, modele.data(), modele.size()), static_cast<ssize_t>(modele.size()));
+  ::close(tube);
+}
+
+void modele_en_tube(const fs::path& d) {
+  fs::remove(d / "model.wyr");
+  ASSERT_EQ(::mkfifo((d / "model.wyr").c_str(), 0644), 0);
+}
+
+mode_t masque_de_creation() {
+  const mode_t masque = ::umask(0);
+  ::umask(masque);
+  return masque;
+}
+
+// An address-space limit cannot hold a binary under the address sanitizer, which reserves
+// terabytes of it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sous_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sous_sanitizer = true;
+#else
+constexpr bool sous_sanitizer = false;
+#endif
+#else
+constexpr bool sous_sanitizer = false;
+#endif
 
 // A small RAM-backed file system mounted on `point` in a mount namespace of the test process
 // alone, so that no other process sees it and it ends with the process at the latest.
@@ -400,6 +618,7 @@ enum class Apres {
   remplacee,  // new bytes in a new file; the old one was never touched
   en_place,   // new bytes in the same file
   intacte,    // the old bytes in the same file
+  absente,    // nothing at the name, as before the run
 };
 
 struct CasEcriture {
@@ -416,6 +635,15 @@ struct CasEcriture {
   bool racine = false;                          // needs root to hand a file to another user
   void (*verifier)(const fs::path&) = nullptr;  // what else holds afterwards
 };
+
+// A model that stops the run: the file ends before the counts.
+void modele_qui_arrete(const fs::path& d) {
+  ecrire_fichier(d / "arret.wyr", "");
+}
+constexpr std::string_view console_arret =
+    " fin de fichier : fichier de donnees vide ou incomplet\r\n";
+constexpr std::string_view erreurs_arret =
+    "wyrzab: arret.wyr: fin de fichier : fichier de donnees vide ou incomplet\n";
 
 void PrintTo(const CasEcriture& c, std::ostream* flux) {
   *flux << c.nom;
@@ -474,7 +702,7 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .disque_ram = true},
       {.nom = "InterruptionWhileWriting",
        .preparer = sortie_ancienne,
-       .lancement = {.interruption_en_attente = true},
+       .lancement = {.signaux_en_attente = {SIGINT}},
        .statut = 2,
        .erreurs = "wyrzab: Cannot write file 'model.zab': Interrupted system call\n",
        .apres = Apres::intacte},
@@ -557,7 +785,178 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .erreurs = console_fermee,
        .console = std::nullopt,
        .apres = Apres::intacte},
+      // Closed standard descriptors: no file of the run takes their numbers, so the console
+      // lines never land in the output.
+      {.nom = "ArretClavierEtEcranFermes",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             modele_qui_arrete(d);
+           },
+       .lancement = {.arguments = {"arret.wyr", "model.zab"},
+                     .ecran = test::Ecran::ferme,
+                     .clavier_ferme = true},
+       .statut = 2,
+       .erreurs = console_fermee,
+       .console = std::nullopt,
+       .apres = Apres::intacte},
+      {.nom = "ArretClavierEtErreursFermes",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             modele_qui_arrete(d);
+           },
+       .lancement = {.arguments = {"arret.wyr", "model.zab"},
+                     .clavier_ferme = true,
+                     .erreurs_fermees = true},
+       .statut = 1,
+       .console = std::string(console_arret),
+       .apres = Apres::intacte},
+      {.nom = "LienPhysiqueClavierEtEcranFermes",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             fs::create_hard_link(d / "model.zab", d / "autre.zab");
+           },
+       .lancement = {.arguments = {"model.wyr", "model.zab"},
+                     .ecran = test::Ecran::ferme,
+                     .clavier_ferme = true},
+       .statut = 2,
+       .erreurs = console_fermee,
+       .console = std::nullopt,
+       .apres = Apres::intacte,
+       .verifier =
+           [](const fs::path& d) { EXPECT_EQ(lire_fichier(d / "autre.zab"), ancienne_sortie); }},
+      // No second thread to be had, or little memory: one thread, the same result. Large inputs
+      // (the second thread from 1 MiB, the large-page heap from 8 MiB) whose output is the small
+      // model's.
+      {.nom = "LimiteDeProcessus",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             // The run's own file, whoever runs it.
+             constexpr uid_t personne = 65534;
+             if (geteuid() == 0) {
+               ASSERT_EQ(::chown((d / "model.zab").c_str(), personne, personne), 0);
+             }
+             ecrire_fichier(d / "model.wyr", essai_de_taille(std::size_t{3} << 20));
+           },
+       .lancement = {.sans_privileges = true, .limite_processus = 1}},
+      {.nom = "LimiteDeMemoireGrandeEntree",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             ecrire_fichier(d / "model.wyr", essai_de_taille(9'500'000));
+           },
+       .lancement = {.limite_memoire = rlim_t{65536} << 10}},
+      {.nom = "LimiteDeMemoireUnMegaOctet",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             ecrire_fichier(d / "model.wyr", essai_de_taille(std::size_t{1} << 20));
+           },
+       .lancement = {.limite_memoire = rlim_t{9000} << 10}},
+      // Signals the caller ignores stay ignored, even when they come while the output is
+      // replaced (here they are pending from the start).
+      {.nom = "SignauxIgnores",
+       .preparer = sortie_ancienne,
+       .lancement = {.signaux_en_attente = {SIGHUP, SIGINT, SIGTERM, SIGQUIT},
+                     .signaux_ignores = {SIGHUP, SIGINT, SIGTERM, SIGQUIT}}},
+      // The name no longer leads to the file opened at the start: the bytes still go there.
+      {.nom = "SortieRetireePendantLaConversion",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             modele_en_tube(d);
+           },
+       .lancement = {.pendant =
+                         [](pid_t pid, const fs::path& d) {
+                           pendant_la_conversion(pid, d, [](const fs::path& dossier) {
+                             fs::remove(dossier / "model.zab");
+                           });
+                         }}},
+      {.nom = "AutreFichierRenommeSurLaSortie",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             modele_en_tube(d);
+           },
+       .lancement = {.pendant =
+                         [](pid_t pid, const fs::path& d) {
+                           pendant_la_conversion(pid, d, [](const fs::path& dossier) {
+                             ecrire_fichier(dossier / "autre", "autre\r\n");
+                             fs::rename(dossier / "autre", dossier / "model.zab");
+                           });
+                         }}},
+      // Another run replaces the output first: each leaves one complete result, the last one.
+      {.nom = "DeuxConversionsVersUneSortie",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             ecrire_fichier(d / "autre.wyr", modele_de(5));
+             EXPECT_EQ(test::lancer_wyrzab("autre.wyr\nautre.zab\n", d).statut, 0);
+             fs::create_directory(d / "voisin");  // where the other run keeps its console
+             modele_en_tube(d);
+           },
+       .lancement = {.pendant =
+                         [](pid_t pid, const fs::path& d) {
+                           pendant_la_conversion(pid, d, [](const fs::path& dossier) {
+                             const auto autre = test::lancer_wyrzab("../autre.wyr\n../model.zab\n",
+                                                                    dossier / "voisin");
+                             EXPECT_EQ(autre.statut, 0);
+                             EXPECT_EQ(autre.erreurs, "");
+                             EXPECT_EQ(lire_fichier(dossier / "model.zab"),
+                                       lire_fichier(dossier / "autre.zab"));
+                           });
+                         }}},
+      // An output that was not there is not left behind by a run that does not write it.
+      {.nom = "NouvelleSortie", .clavier = "model.wyr\nnouveau.zab\n", .sortie = "nouveau.zab"},
+      {.nom = "NouvelleSortieArret",
+       .preparer = modele_qui_arrete,
+       .lancement = {.arguments = {"arret.wyr", "nouveau.zab"}},
+       .statut = 1,
+       .erreurs = std::string(erreurs_arret),
+       .console = std::string(console_arret),
+       .sortie = "nouveau.zab",
+       .apres = Apres::absente},
+      {.nom = "NouvelleSortieLimiteDeTaille",
+       .clavier = "model.wyr\nnouveau.zab\n",
+       .lancement = {.limite_taille = 1024},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot write file 'nouveau.zab': File too large\n",
+       .sortie = "nouveau.zab",
+       .apres = Apres::absente},
+      {.nom = "NouvelleSortieInterruption",
+       .clavier = "model.wyr\nnouveau.zab\n",
+       .lancement = {.signaux_en_attente = {SIGINT}},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot write file 'nouveau.zab': Interrupted system call\n",
+       .sortie = "nouveau.zab",
+       .apres = Apres::absente},
   };
+}
+
+// Every signal whose default action ends the process is held back while the temporary exists,
+// as an interrupt is: one that came meanwhile (here pending from the start) removes the
+// temporary and leaves the output as it was.
+std::vector<CasEcriture> cas_de_signaux() {
+  const std::pair<const char*, int> signaux[] = {
+      {"SIGHUP", SIGHUP},    {"SIGTERM", SIGTERM}, {"SIGQUIT", SIGQUIT}, {"SIGXCPU", SIGXCPU},
+      {"SIGALRM", SIGALRM},  {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGVTALRM", SIGVTALRM},
+      {"SIGPROF", SIGPROF},  {"SIGPWR", SIGPWR},   {"SIGPOLL", SIGPOLL}, {"SIGRTMIN", SIGRTMIN},
+      {"SIGRTMAX", SIGRTMAX}};
+  std::vector<CasEcriture> cas;
+  for (const auto& [nom, signal] : signaux) {
+    CasEcriture c;
+    c.nom = nom;
+    c.preparer = sortie_ancienne;
+    c.lancement.signaux_en_attente = {signal};
+    c.statut = 2;
+    c.erreurs = "wyrzab: Cannot write file 'model.zab': Interrupted system call\n";
+    c.apres = Apres::intacte;
+    cas.push_back(std::move(c));
+  }
+  return cas;
 }
 #pragma GCC diagnostic pop
 
@@ -574,11 +973,16 @@ TEST_P(Ecriture, StatusMessageAndOutput) {
     ram.emplace(dossier / "ram", "8k");
     if (!ram->raison().empty()) GTEST_SKIP() << ram->raison();
   }
+  if (c.lancement.limite_memoire && sous_sanitizer) {
+    GTEST_SKIP() << "an address-space limit cannot hold a binary under the address sanitizer";
+  }
   ecrire_fichier(dossier / "model.wyr", fixture("essai.wyr"));
   if (c.preparer) c.preparer(dossier.chemin());
   const fs::path sortie = c.sortie.starts_with('/') ? fs::path(c.sortie) : dossier / c.sortie;
-  const auto avant = etat_de(sortie);
-  const auto noms_avant = entrees(dossier.chemin());
+  std::optional<struct stat> avant;
+  if (fs::exists(fs::symlink_status(sortie))) avant = etat_de(sortie);
+  auto noms_attendus = entrees(dossier.chemin());
+  if (!avant && c.apres != Apres::absente) noms_attendus.insert(c.sortie);
 
   const auto resultat = test::lancer_wyrzab(c.clavier, dossier.chemin(), c.lancement);
 
@@ -587,19 +991,30 @@ TEST_P(Ecriture, StatusMessageAndOutput) {
   if (c.console) {
     EXPECT_EQ(resultat.sortie, *c.console);
   }
-  EXPECT_EQ(entrees(dossier.chemin()), noms_avant) << "a file appeared or went";
-  const auto apres = etat_de(sortie);
-  EXPECT_EQ(apres.st_mode, avant.st_mode);  // the permission bits are kept
-  EXPECT_EQ(apres.st_nlink, avant.st_nlink);
-  if (S_ISREG(avant.st_mode)) {
-    EXPECT_EQ(apres.st_ino == avant.st_ino, c.apres != Apres::remplacee);
-    EXPECT_EQ(lire_fichier(sortie),
-              c.apres == Apres::intacte ? ancienne_sortie : fixture("essai.zab"));
+  EXPECT_EQ(entrees(dossier.chemin()), noms_attendus) << "a file appeared or went";
+  if (c.apres == Apres::absente) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sortie)));
+  } else {
+    const auto apres = etat_de(sortie);
+    // The permission bits are kept; a new file has those the creation mask leaves.
+    EXPECT_EQ(apres.st_mode, avant ? avant->st_mode : S_IFREG | (0666 & ~masque_de_creation()));
+    if (avant) {
+      EXPECT_EQ(apres.st_nlink, avant->st_nlink);
+    }
+    if (!avant || S_ISREG(avant->st_mode)) {
+      if (avant) {
+        EXPECT_EQ(apres.st_ino == avant->st_ino, c.apres != Apres::remplacee);
+      }
+      EXPECT_EQ(lire_fichier(sortie),
+                c.apres == Apres::intacte ? ancienne_sortie : fixture("essai.zab"));
+    }
   }
   if (c.verifier) c.verifier(dossier.chemin());
 }
 
 INSTANTIATE_TEST_SUITE_P(Binary, Ecriture, testing::ValuesIn(cas_d_ecriture()),
+                         [](const auto& parametre) { return parametre.param.nom; });
+INSTANTIATE_TEST_SUITE_P(Signaux, Ecriture, testing::ValuesIn(cas_de_signaux()),
                          [](const auto& parametre) { return parametre.param.nom; });
 
 }  // namespace

@@ -200,12 +200,13 @@ TEST(Executer, DialogueAndFileFailures) {
        "'@/essai.wyr'\n'@/sortie.zab'\n",
        "'@/sortie.zab' is a directory",
        {}},
-      // A read that fails after the open is a file failure too; the output stays as opened.
+      // A read that fails after the open is a file failure too; an output that was not there
+      // is not left behind.
       {"LectureEntreeEchoue",
        nullptr,
        "/proc/self/mem\n'@/sortie.zab'\n",
        "Cannot read file '/proc/self/mem': Input/output error",
-       {{"sortie.zab", ""}}},
+       {{"sortie.zab", std::nullopt}}},
       {"DisquePlein",
        preparer_essai,
        "'@/essai.wyr'\n/dev/full\n",
@@ -400,7 +401,7 @@ TEST(Executer, StopLeavesTheOutputUntouched) {
                    "wyrzab: @/vide.wyr: fin de fichier : fichier de donnees vide ou "
                    "incomplet\n"));
   }
-  verifier_apres(dossier, {{"ancien.zab", ancien}, {"nouveau.zab", ""}});
+  verifier_apres(dossier, {{"ancien.zab", ancien}, {"nouveau.zab", std::nullopt}});
 }
 
 // The real binary with its dialogue on standard input.
@@ -571,7 +572,8 @@ TEST(ExecuterWithNames, FileFailures) {
 // nothing is asked and no file is opened.
 TEST(ExecuterWithOptions, HelpVersionAndUsageErrors) {
   const std::string usage =
-      " (usage: wyrzab [-h] [-V] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]])\n";
+      " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
+      "[OUTPUT]])\n";
   struct Cas {
     std::vector<std::string> arguments;
     int statut;
@@ -657,7 +659,8 @@ struct CasArret {
   const char* nom;
   std::string modele;
   LigneEntree ligne;
-  std::string texte;  // of the console line
+  std::string texte;   // of the console line
+  std::string note{};  // after a stop at the end of the file, when a block ran short
 };
 
 // Every kind of stop: its console line, and on standard error the same text at its place.
@@ -711,7 +714,9 @@ TEST(ExecuterWithNames, StopsWithTheirLine) {
       {"SansElements", jusqua(9), std::nullopt,
        "fin de fichier : fichier de donnees vide ou incomplet"},
       {"BlocIncomplet", jusqua(16), std::nullopt,
-       "erreur fichier : fichier de donnees vide ou incomplet"},
+       "erreur fichier : fichier de donnees vide ou incomplet",
+       ":10: note: this element count expected 2 material records, 1 read before the end of the "
+       "file"},
       {"SansMotClefMateriaux", remplacer(15, "materiaux"), std::nullopt,
        "mot clef MATERIAUX non trouve"},
       {"FinsDeLigneMeleesAvantLaFaute", fins_de_ligne_melees, 6,
@@ -728,8 +733,10 @@ TEST(ExecuterWithNames, StopsWithTheirLine) {
         << execution.ecran;
     const std::string place =
         c.ligne ? dans(dossier, "@/m.wyr:") + std::to_string(*c.ligne) : dans(dossier, "@/m.wyr");
-    EXPECT_EQ(execution.erreurs, "wyrzab: " + place + ": " + c.texte + "\n");
-    verifier_apres(dossier, {{"m.zab", ""}});
+    const std::string note =
+        c.note.empty() ? "" : "wyrzab: " + dans(dossier, "@/m.wyr") + c.note + "\n";
+    EXPECT_EQ(execution.erreurs, "wyrzab: " + place + ": " + c.texte + "\n" + note);
+    verifier_apres(dossier, {{"m.zab", std::nullopt}});
   }
 }
 

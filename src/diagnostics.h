@@ -1,0 +1,138 @@
+#pragma once
+// What the reading and the writing find worth a word without stopping the run, in the form
+// compilers use on standard error:
+//   wyrzab: MODEL:LINE: warning: <text>   a record passed over that looks like an entry, a node
+//                                          that was not read, a value its field rounds, an entry
+//                                          beyond its block's count
+//   wyrzab: MODEL:LINE: note: <text>       after a stop at the end of the file: the block that ran
+//                                          short, at the record that opened it
+// The readers and the writer feed one Diagnostics per run; nothing here reads the model's file or
+// stops the run, and warnings never change the exit status. Also the summary of a check.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wyrzab {
+
+struct Modele;
+
+// The blocks of entries the readers fill, each opened by a count record or a stress header.
+enum class Bloc { noeuds, appuis, geometrie, sections, materiaux, contraintes };
+
+enum class SorteAvertissement { passe, noeud_absent, arrondi, en_trop };
+inline constexpr std::size_t sortes_avertissements = 4;
+
+// Warnings shown of each kind; the rest are counted on one line.
+inline constexpr std::int64_t avertissements_montres = 20;
+
+class Diagnostics {
+ public:
+  void avertir(SorteAvertissement sorte, std::int64_t ligne, std::string texte);
+  // A record passed over by the reader of slot `slot` (from 1) of the open block. `autre_entree`:
+  // it has the shape of another block's entries.
+  void passer_outre(std::int64_t ligne, std::string texte, int slot, bool autre_entree);
+  // Whether a warning of this kind would still be shown (its text is then worth making).
+  [[nodiscard]] bool montre(SorteAvertissement sorte) const {
+    return nombre(sorte) < avertissements_montres;
+  }
+
+  // The readers now fill `attendues` entries of `bloc`, opened by the record at `ligne`.
+  void ouvrir_bloc(Bloc bloc, std::int64_t ligne, int attendues);
+  // A reader met the end of the file while it filled slot `slot` (from 1) of the open block. The
+  // first block that met it is the one that ran short: every later one meets it in turn.
+  void fin_de_fichier(int slot);
+
+  [[nodiscard]] std::int64_t nombre(SorteAvertissement sorte) const {
+    return comptes_[static_cast<std::size_t>(sorte)];
+  }
+  [[nodiscard]] std::int64_t nombre_avertissements() const;
+
+  // The warning lines of the model named `nom`, in the order of their input lines, then for each
+  // kind that had more than avertissements_montres a line with the count of those not shown.
+  [[nodiscard]] std::string lignes_avertissements(std::string_view nom) const;
+  // The note for a stop found at the end of the file, when a block ran short; empty otherwise.
+  [[nodiscard]] std::string ligne_note(std::string_view nom) const;
+
+ private:
+  struct Avertissement {
+    SorteAvertissement sorte;
+    std::int64_t ligne;
+    std::string texte;
+    // For a record passed over: the block opened (counted from 1), the slot, and whether it has
+    // the shape of another block's entries.
+    std::int64_t bloc = 0;
+    int slot = 0;
+    bool autre_entree = false;
+  };
+  struct BlocOuvert {
+    Bloc bloc;
+    std::int64_t ligne;
+    int attendues;
+  };
+  struct BlocCourt {
+    BlocOuvert bloc;
+    int lues;
+  };
+
+  std::vector<Avertissement> montres_;
+  std::array<std::int64_t, sortes_avertissements> comptes_{};
+  void oublier_la_fuite(int slot);
+
+  std::optional<BlocOuvert> ouvert_;
+  std::int64_t blocs_ouverts_ = 0;
+  // The records passed over but not shown by the slot that passed over the last one.
+  struct Passages {
+    std::int64_t bloc = 0;
+    int slot = 0;
+    std::int64_t non_montres = 0;
+  } derniers_passages_;
+  std::optional<BlocCourt> court_;
+};
+
+// "wyrzab: NAME:LINE: text", or "wyrzab: NAME: text" without a line, and a line feed.
+[[nodiscard]] std::string ligne_de_place(std::string_view nom, std::optional<std::int64_t> ligne,
+                                         std::string_view texte);
+
+// The warning text of a value that its field writes further off than a relative 1e-4, or nullopt.
+// `champ` is the field as written (blanks around the number allowed); a field of asterisks is out
+// of format, which is reported otherwise.
+[[nodiscard]] std::optional<std::string> ecart_d_arrondi(double valeur, std::string_view champ);
+
+// Whether a value written in an Fw.d field might move by more than a relative 1e-4: a cheap exact
+// test that lets every value written to within that pass without looking at its field. A field is
+// off by at most half a unit of its last decimal (and a trace of the 23 digits it is rounded
+// from), so a magnitude of at least 6000 such units is written closely enough; so are zero and a
+// value of at most d decimals, which is written exactly as its decimal.
+[[nodiscard]] bool a_peu_de_decimales(double magnitude, int d);
+[[nodiscard]] inline bool peut_s_ecarter(double valeur, int d) {
+  constexpr std::array<double, 12> seuils{6e3,  6e2,  6e1,  6e0,  6e-1, 6e-2,
+                                          6e-3, 6e-4, 6e-5, 6e-6, 6e-7, 6e-8};
+  if (d < 0 || d >= static_cast<int>(seuils.size())) return true;
+  const double magnitude = valeur < 0 ? -valeur : valeur;
+  if (magnitude >= seuils[static_cast<std::size_t>(d)] || magnitude == 0.0) return false;
+  return !a_peu_de_decimales(magnitude, d);
+}
+
+// Element end nodes and support nodes that are not among the nodes read, at their records.
+void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics);
+
+// Numbers as ranges: {7, 1, 2, 3, 5} -> "1-3, 5, 7".
+[[nodiscard]] std::string plages(std::vector<std::int32_t> numeros);
+
+// What a check shows after the console lines: the counts, the support, section and material types
+// with their members, the state of each stress point, the warnings and the status. `lu`: the model
+// was read and written whole (otherwise only the counts read so far are shown).
+struct BilanVerification {
+  bool lu = false;
+  std::int64_t avertissements = 0;
+  std::size_t hors_format = 0;
+  int statut = 0;
+};
+[[nodiscard]] std::string resume_verification(const Modele& modele, const BilanVerification& bilan);
+
+}  // namespace wyrzab
