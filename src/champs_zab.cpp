@@ -1,7 +1,5 @@
 #include "champs_zab.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+
+#include "memoire.h"
 
 namespace wyrzab {
 
@@ -332,36 +332,6 @@ void champ_e(char* champ, double valeur, int w, int d) {
   if (!champ_e_rapide(champ, valeur, w, d)) champ_e_general(champ, valeur, w, d);
 }
 
-// The room of a large file is touched page after page as it is written, and each first touch of
-// a page costs a fault, dear on a virtual machine. Where the system offers pages of 2 MB, asking
-// for them spares most of those faults; where it fills the page tables of a range in one call,
-// that costs about half of the faults it replaces. Both are only advice: their failure changes
-// nothing.
-void conseiller_grandes_pages(char* debut, std::size_t taille) {
-  const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t grande_page = std::uintptr_t{2} << 20;
-  // Whole large pages only: from the first boundary at or after `debut`.
-  const std::uintptr_t avance = (grande_page - adresse % grande_page) % grande_page;
-  if (taille > avance) {
-    const std::size_t longueur = (taille - avance) / grande_page * grande_page;
-    if (longueur > 0) ::madvise(debut + avance, longueur, MADV_HUGEPAGE);
-  }
-#endif
-#ifdef MADV_POPULATE_WRITE
-  // Whole pages only, within the room.
-  constexpr std::uintptr_t page = 4096;
-  const std::uintptr_t debut_pages = (page - adresse % page) % page;
-  if (taille > debut_pages) {
-    const std::size_t longueur = (taille - debut_pages) / page * page;
-    if (longueur > 0) ::madvise(debut + debut_pages, longueur, MADV_POPULATE_WRITE);
-  }
-#endif
-  static_cast<void>(adresse);
-  static_cast<void>(debut);
-  static_cast<void>(taille);
-}
-
 // w blank columns appended to `sortie`, for a field to be written over.
 char* colonnes_ajoutees(std::string& sortie, int w) {
   const std::size_t debut = sortie.size();
@@ -452,7 +422,11 @@ std::string SortieZab::liberer() {
 void SortieZab::reserver(std::size_t octets) {
   if (octets <= octets_.capacity()) return;
   octets_.reserve(octets);
+  // The room of a large file is touched page after page as it is written, and each first touch
+  // of a page costs a fault: large pages spare most of them, and filling the page tables in one
+  // call costs about half of the faults it replaces.
   conseiller_grandes_pages(octets_.data(), octets_.capacity());
+  preparer_pages(octets_.data(), octets_.capacity());
 }
 
 // The pending blanks and n more columns; returns the first of the n.

@@ -85,8 +85,4 @@ void Console::arreter_sur(LigneEntree ligne, const std::string& ligne_ecrite) {
   throw ArretProgramme{.texte = std::string(texte_de_ligne(ligne_ecrite)), .ligne = ligne};
 }
 
-void Console::vider() {
-  sortie_.flush();
-}
-
 }  // namespace wyrzab

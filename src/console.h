@@ -46,9 +46,6 @@ class Console {
   [[noreturn]] void arreter(LigneEntree ligne, std::string_view texte, std::int64_t nombre,
                             std::string_view suite);
 
-  // Prompts must be on the screen before the program waits for an answer.
-  void vider();
-
  private:
   void ecrire(const std::string& ligne);
   [[noreturn]] void arreter_sur(LigneEntree ligne, const std::string& ligne_ecrite);

@@ -12,6 +12,7 @@
 
 #include "fichier_wyr.h"
 #include "lxs_lexica.h"
+#include "memoire.h"
 
 namespace wyrzab {
 
@@ -35,9 +36,7 @@ ContraintesAnticipees::Lignes::Lignes(std::size_t maximum)
     zone_ = nullptr;
     throw std::bad_alloc();
   }
-#ifdef MADV_HUGEPAGE
-  ::madvise(zone_, octets_, MADV_HUGEPAGE);
-#endif
+  conseiller_grandes_pages(zone_, octets_);
   valeur = static_cast<std::int32_t*>(zone_);
   longueur = reinterpret_cast<std::uint8_t*>(valeur + maximum);
 }
@@ -82,11 +81,11 @@ void ContraintesAnticipees::verifier(const std::stop_token& arret, FichierWyr& f
   const std::size_t maximum = lignes_.nombre;
   std::size_t k = 0;
   try {
-    std::string_view ligne;
+    TexteLisible ligne;
     if (maximum == 0 || fichier.lire(ligne) != Lecture::enregistrement) return;
     std::uint64_t debut = fichier.repere_enregistrement().position;
     std::int32_t element = 0;
-    bool simple = lxs_verification_decimale(ligne, fichier.lisibles(), element, reels_par_ligne);
+    bool simple = lxs_verification_decimale(ligne, element, reels_par_ligne);
     while (k < maximum && fichier.lire(ligne) == Lecture::enregistrement) {
       const std::uint64_t suivant = fichier.repere_enregistrement().position;
       ranger(k, simple, element, suivant - debut);
@@ -97,15 +96,18 @@ void ContraintesAnticipees::verifier(const std::stop_token& arret, FichierWyr& f
       }
       debut = suivant;
       element = 0;
-      simple = lxs_verification_decimale(ligne, fichier.lisibles(), element, reels_par_ligne);
+      simple = lxs_verification_decimale(ligne, element, reels_par_ligne);
     }
   } catch (...) {
-    // A failed allocation or a source that fails ends the lines checked ahead; the scan reads
-    // the others itself.
+    // A failed allocation, a source that fails, or a line too long for its slot (the
+    // std::length_error of `ranger`) ends the lines checked ahead; the scan reads the others
+    // itself.
   }
   publiees_.store(k, std::memory_order_release);
 }
 
+// A line not taken keeps its length in the element's place: one of more than 2^31 - 1 bytes throws
+// std::length_error.
 void ContraintesAnticipees::ranger(std::size_t k, bool simple, std::int32_t element,
                                    std::uint64_t longueur) {
   if (longueur > std::numeric_limits<std::int32_t>::max()) throw std::length_error("ligne");

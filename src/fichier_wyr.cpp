@@ -91,22 +91,28 @@ std::unique_ptr<SourceOctets> SourceDescripteur::independante(std::uint64_t posi
   return std::make_unique<SourcePositionnee>(numero_, position);
 }
 
-FichierWyr::FichierWyr(std::string_view contenu)
-    : contenu_(contenu), donnees_(contenu), fin_source_(true) {}
+// ---------------------------------------------------------------------------------------------
+// The window of bytes
+
+// An input in memory is a window that has already read its source whole.
+FenetreOctets::FenetreOctets(std::string_view contenu)
+    : contenu_(contenu),
+      donnees_(contenu),
+      fin_lisible_(contenu.data() + contenu.size()),
+      fin_source_(true) {}
 
 // The buffer and its margin start cleared, so that every byte a wide load reads has a value.
-FichierWyr::FichierWyr(std::unique_ptr<SourceOctets> source, std::size_t taille_bloc)
+FenetreOctets::FenetreOctets(std::unique_ptr<SourceOctets> source, std::size_t taille_bloc)
     : source_(std::move(source)),
       taille_bloc_(std::max(taille_bloc, longueur + 1)),
-      tampon_(std::make_unique<char[]>(taille_bloc_ + marge)) {}
+      tampon_(std::make_unique<char[]>(taille_bloc_ + marge)),
+      fin_lisible_(tampon_.get() + taille_bloc_ + marge) {}
 
-// Makes at least `n` bytes available from the current position, unless the file ends first.
-void FichierWyr::garantir(std::size_t n) {
-  while (!fin_source_ && donnees_.size() - position_ < n) {
-    garder_dernier();
-    const std::size_t reste = donnees_.size() - position_;
+void FenetreOctets::remplir(std::size_t n) {
+  while (a_remplir(n)) {
+    const std::size_t reste = disponible();
     // Before the first fill there is no buffer data: memmove must not see a null pointer.
-    if (reste > 0) std::memmove(tampon_.get(), donnees_.data() + position_, reste);
+    if (reste > 0) std::memmove(tampon_.get(), curseur(), reste);
     origine_ += position_;
     const long lu = source_->lire(tampon_.get() + reste, taille_bloc_ - reste);
     if (lu <= 0) {
@@ -115,15 +121,80 @@ void FichierWyr::garantir(std::size_t n) {
     }
     donnees_ = std::string_view(tampon_.get(), reste + static_cast<std::size_t>(std::max(lu, 0L)));
     position_ = 0;
-    cr_cherche_ = false;
   }
+}
+
+// In the window when it holds that position, otherwise from the source.
+bool FenetreOctets::aller_a(std::uint64_t position) {
+  if (position >= origine_ && position - origine_ <= donnees_.size()) {
+    position_ = static_cast<std::size_t>(position - origine_);
+    return false;
+  }
+  recommencer_a(position);
+  return true;
+}
+
+void FenetreOctets::recommencer_a(std::uint64_t position) {
+  if (source_ == nullptr) {
+    position_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, contenu_.size()));
+    return;
+  }
+  source_->repositionner(position);
+  donnees_ = {};
+  position_ = 0;
+  origine_ = position;
+  fin_source_ = echec_source_ = false;
+}
+
+bool FenetreOctets::relisible() const {
+  return source_ == nullptr || source_->relisible();
+}
+
+std::optional<std::uint64_t> FenetreOctets::taille() const {
+  if (source_ == nullptr) return contenu_.size();
+  return source_->taille();
+}
+
+std::string FenetreOctets::nom() const {
+  return source_ == nullptr ? std::string() : source_->nom();
+}
+
+std::optional<FenetreOctets> FenetreOctets::independante(std::uint64_t position) const {
+  if (source_ == nullptr) {
+    FenetreOctets autre(contenu_);
+    autre.recommencer_a(position);
+    return autre;
+  }
+  auto source = source_->independante(position);
+  if (source == nullptr) return std::nullopt;
+  FenetreOctets autre(std::move(source), taille_bloc_);
+  autre.origine_ = position;
+  return autre;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cutting records
+
+// The window is about to move: the last record is kept aside, so that it can be given back, and
+// the CR found so far no longer points into it.
+void DecoupeEnregistrements::remplir(FenetreOctets& fenetre, std::size_t n) {
+  if (!fenetre.a_remplir(n)) return;
+  garder_dernier();
+  fenetre.remplir(n);
+  cr_cherche_ = false;
+}
+
+void DecoupeEnregistrements::garder_dernier() {
+  if (dernier_.texte.data() == garde_.data()) return;
+  std::copy(dernier_.texte.begin(), dernier_.texte.end(), garde_.begin());
+  dernier_ = {std::string_view(garde_.data(), dernier_.texte.size()), garde_.size()};
 }
 
 // The first CR at or after `debut`, or nullptr. Most files hold none, or one per line: the
 // search runs over all the data at hand and its answer serves until a line passes it.
-const char* FichierWyr::prochain_cr(const char* debut) {
+const char* DecoupeEnregistrements::prochain_cr(const FenetreOctets& fenetre, const char* debut) {
   if (!cr_cherche_ || (prochain_cr_ != nullptr && prochain_cr_ < debut)) {
-    const auto reste = static_cast<std::size_t>(donnees_.data() + donnees_.size() - debut);
+    const auto reste = static_cast<std::size_t>(fenetre.fin() - debut);
     prochain_cr_ = static_cast<const char*>(std::memchr(debut, '\r', reste));
     cr_cherche_ = true;
   }
@@ -131,92 +202,110 @@ const char* FichierWyr::prochain_cr(const char* debut) {
 }
 
 // First CR or LF among the `n` bytes at `debut`, or nullptr.
-const char* FichierWyr::fin_de_ligne(const char* debut, std::size_t n) {
+const char* DecoupeEnregistrements::fin_de_ligne(const FenetreOctets& fenetre, const char* debut,
+                                                 std::size_t n) {
   const auto* lf = static_cast<const char*>(std::memchr(debut, '\n', n));
-  const char* cr = prochain_cr(debut);
+  const char* cr = prochain_cr(fenetre, debut);
   return cr != nullptr && cr < (lf != nullptr ? lf : debut + n) ? cr : lf;
 }
 
-std::size_t FichierWyr::disponible() const {
-  return donnees_.size() - position_;
-}
-
-// The buffer is about to move: the last record is kept aside for reculer.
-void FichierWyr::garder_dernier() {
-  if (dernier_.data() == garde_.data()) return;
-  std::copy(dernier_.begin(), dernier_.end(), garde_.begin());
-  dernier_ = std::string_view(garde_.data(), dernier_.size());
-  lisibles_dernier_ = garde_.size();
-}
-
 // What the last record left of its line: the LF of a CR LF, or the rest of a long line.
-void FichierWyr::finir_ligne_precedente() {
+void DecoupeEnregistrements::finir_ligne_precedente(FenetreOctets& fenetre) {
   if (lf_apres_cr_) {
     lf_apres_cr_ = false;
-    garantir(1);
-    if (disponible() > 0 && donnees_[position_] == '\n') ++position_;
+    remplir(fenetre, 1);
+    if (fenetre.disponible() > 0 && *fenetre.curseur() == '\n') fenetre.avancer(1);
   }
   if (reste_de_ligne_) {
     reste_de_ligne_ = false;
-    passer_reste();
+    passer_reste(fenetre);
   }
 }
 
-// The rest of a long line, up to and including the next LF; a lone CR there does not end it.
-void FichierWyr::passer_reste() {
+void DecoupeEnregistrements::passer_reste(FenetreOctets& fenetre) {
   while (true) {
-    garantir(1);
-    if (disponible() == 0) return;
-    const char* debut = donnees_.data() + position_;
-    const auto* lf = static_cast<const char*>(std::memchr(debut, '\n', disponible()));
+    remplir(fenetre, 1);
+    if (fenetre.disponible() == 0) return;
+    const char* debut = fenetre.curseur();
+    const auto* lf = static_cast<const char*>(std::memchr(debut, '\n', fenetre.disponible()));
     if (lf) {
-      position_ += static_cast<std::size_t>(lf - debut) + 1;
+      fenetre.avancer(static_cast<std::size_t>(lf - debut) + 1);
       return;
     }
-    position_ = donnees_.size();
+    fenetre.avancer(fenetre.disponible());
   }
 }
 
-Lecture FichierWyr::lire(std::string_view& ligne) {
-  if (recule_) {
-    recule_ = false;
-    ligne = dernier_;
-    return Lecture::enregistrement;
-  }
-  if (fin_signalee_) return Lecture::erreur;
-  if (saut_) rejoindre();
-  if (lf_apres_cr_ || reste_de_ligne_) finir_ligne_precedente();
-  if (disponible() <= longueur) garantir(longueur + 1);
-  if (disponible() == 0) {
-    if (echec_source_) return Lecture::erreur;
+// One call per record of the input: inlined into the record file's read, which makes one
+// function of the three parts.
+[[gnu::always_inline]] inline Lecture DecoupeEnregistrements::couper_ici(
+    FenetreOctets& fenetre, TexteLisible& ligne, std::uint64_t& debut_ligne) {
+  if (lf_apres_cr_ || reste_de_ligne_) finir_ligne_precedente(fenetre);
+  if (fenetre.disponible() <= longueur) remplir(fenetre, longueur + 1);
+  if (fenetre.disponible() == 0) {
+    if (fenetre.echec()) return Lecture::erreur;
     fin_signalee_ = true;
     return Lecture::fin_de_fichier;
   }
-  const char* debut = donnees_.data() + position_;
-  position_dernier_ = origine_ + position_;
-  const std::size_t fenetre = std::min(disponible(), longueur + 1);
+  const char* debut = fenetre.curseur();
+  debut_ligne = fenetre.position();
+  const std::size_t visible = std::min(fenetre.disponible(), longueur + 1);
   // The window holds one byte more than a record, so a line end found lies within 133 bytes.
-  const char* fin = fin_de_ligne(debut, fenetre);
-  const std::size_t n = fin ? static_cast<std::size_t>(fin - debut) : std::min(fenetre, longueur);
-  position_ += n;
+  const char* fin = fin_de_ligne(fenetre, debut, visible);
+  const std::size_t n = fin ? static_cast<std::size_t>(fin - debut) : std::min(visible, longueur);
+  fenetre.avancer(n);
   if (fin) {
-    ++position_;
+    fenetre.avancer(1);
     // The LF of a CR LF at hand is passed now; one beyond the buffer waits for the next read.
     lf_apres_cr_ = *fin == '\r';
-    if (lf_apres_cr_ && disponible() > 0) {
+    if (lf_apres_cr_ && fenetre.disponible() > 0) {
       lf_apres_cr_ = false;
-      if (donnees_[position_] == '\n') ++position_;
+      if (*fenetre.curseur() == '\n') fenetre.avancer(1);
     }
   } else {
-    reste_de_ligne_ = disponible() > 0;
+    reste_de_ligne_ = fenetre.disponible() > 0;
   }
-  // Bytes read before a failure of the source still form a record; the next read reports it.
-  ligne = dernier_ = std::string_view(debut, n);
-  lisibles_dernier_ = source_ == nullptr
-                          ? contenu_.size() - (position_dernier_)
-                          : taille_bloc_ + marge - static_cast<std::size_t>(debut - tampon_.get());
-  ++numero_ligne_;
+  ligne = dernier_ = {std::string_view(debut, n), fenetre.lisibles(debut)};
   return Lecture::enregistrement;
+}
+
+Lecture DecoupeEnregistrements::couper(FenetreOctets& fenetre, TexteLisible& ligne,
+                                       std::uint64_t& debut) {
+  return couper_ici(fenetre, ligne, debut);
+}
+
+void DecoupeEnregistrements::repartir() {
+  fin_signalee_ = recule_ = lf_apres_cr_ = reste_de_ligne_ = cr_cherche_ = false;
+  prochain_cr_ = nullptr;
+  dernier_ = {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The record file
+
+FichierWyr::FichierWyr(std::string_view contenu) : fenetre_(contenu) {}
+
+FichierWyr::FichierWyr(std::unique_ptr<SourceOctets> source, std::size_t taille_bloc)
+    : fenetre_(std::move(source), taille_bloc) {}
+
+Lecture FichierWyr::lire(TexteLisible& ligne) {
+  if (decoupe_.rendre(ligne)) return Lecture::enregistrement;
+  if (decoupe_.fin_signalee()) return Lecture::erreur;
+  if (const auto cible = suivi_.saut()) {
+    suivi_.saut_fait();
+    if (fenetre_.aller_a(*cible)) decoupe_.oublier_cr();
+  }
+  std::uint64_t debut = 0;
+  const Lecture lecture = decoupe_.couper_ici(fenetre_, ligne, debut);
+  if (lecture == Lecture::enregistrement) suivi_.compter(debut);
+  return lecture;
+}
+
+Lecture FichierWyr::lire(std::string_view& ligne) {
+  TexteLisible lue;
+  const Lecture lecture = lire(lue);
+  ligne = lue.texte;
+  return lecture;
 }
 
 Lecture FichierWyr::lire(Enregistrement& enregistrement) {
@@ -231,87 +320,33 @@ Lecture FichierWyr::lire(Enregistrement& enregistrement) {
 }
 
 std::optional<std::uint64_t> FichierWyr::debut_suivant() const {
-  if (recule_ || fin_signalee_ || echec_source_ || lf_apres_cr_ || reste_de_ligne_) {
-    return std::nullopt;
-  }
-  return saut_ ? cible_ : origine_ + position_;
+  if (decoupe_.en_suspens() || fenetre_.echec()) return std::nullopt;
+  return suivi_.saut().value_or(fenetre_.position());
 }
 
 void FichierWyr::passer(std::uint64_t octets, std::int64_t lignes) {
-  cible_ = (saut_ ? cible_ : origine_ + position_) + octets;
-  saut_ = true;
-  dernier_ = {};
-  lisibles_dernier_ = 0;
-  numero_ligne_ += lignes;
-}
-
-// The records passed over end at `cible_`: reading goes on there, in the buffer when it holds
-// that position, otherwise from the source.
-void FichierWyr::rejoindre() {
-  saut_ = false;
-  if (cible_ >= origine_ && cible_ - origine_ <= donnees_.size()) {
-    position_ = static_cast<std::size_t>(cible_ - origine_);
-    return;
-  }
-  recommencer_a(cible_);
-}
-
-// The next read takes its bytes from byte `position` of the input: in memory, or from the source,
-// which throws EchecSysteme when the file changed since it was first read.
-void FichierWyr::recommencer_a(std::uint64_t position) {
-  if (source_ == nullptr) {
-    donnees_ = contenu_;
-    position_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, contenu_.size()));
-    return;
-  }
-  source_->repositionner(position);
-  donnees_ = {};
-  position_ = 0;
-  origine_ = position;
-  fin_source_ = echec_source_ = cr_cherche_ = false;
-}
-
-std::optional<std::uint64_t> FichierWyr::taille() const {
-  if (source_ == nullptr) return contenu_.size();
-  return source_->taille();
+  suivi_.passer(fenetre_.position(), octets, lignes);
+  decoupe_.oublier_dernier();
 }
 
 std::unique_ptr<FichierWyr> FichierWyr::independant(std::uint64_t position) const {
   // From the byte before `position` on, up to and including the first LF.
   const std::uint64_t depart = position == 0 ? 0 : position - 1;
-  std::unique_ptr<FichierWyr> autre;
-  if (source_ == nullptr) {
-    autre = std::make_unique<FichierWyr>(contenu_);
-    autre->position_ = static_cast<std::size_t>(std::min<std::uint64_t>(depart, contenu_.size()));
-  } else {
-    auto source = source_->independante(depart);
-    if (source == nullptr) return nullptr;
-    autre = std::make_unique<FichierWyr>(std::move(source), taille_bloc_);
-    autre->origine_ = depart;
-  }
-  if (position > 0) autre->passer_reste();
+  auto fenetre = fenetre_.independante(depart);
+  if (!fenetre) return nullptr;
+  std::unique_ptr<FichierWyr> autre(new FichierWyr(std::move(*fenetre)));
+  if (position > 0) autre->decoupe_.passer_reste(autre->fenetre_);
   return autre;
 }
 
-void FichierWyr::reculer() {
-  recule_ = true;
-}
-
 void FichierWyr::signaler_changement() const {
-  throw fichier_change(source_ == nullptr ? std::string() : source_->nom());
-}
-
-bool FichierWyr::relisible() const {
-  return source_ == nullptr || source_->relisible();
+  throw fichier_change(fenetre_.nom());
 }
 
 void FichierWyr::repositionner(const Repere& repere) {
-  numero_ligne_ = repere.ligne - 1;
-  recommencer_a(repere.position);
-  fin_signalee_ = recule_ = lf_apres_cr_ = reste_de_ligne_ = cr_cherche_ = saut_ = false;
-  prochain_cr_ = nullptr;
-  dernier_ = {};
-  lisibles_dernier_ = 0;
+  suivi_.repartir(repere);
+  fenetre_.recommencer_a(repere.position);
+  decoupe_.repartir();
 }
 
 namespace {
@@ -333,11 +368,11 @@ bool lire_ou_signaler(FichierWyr& fichier, Console& console, Destination& destin
 
 }  // namespace
 
-bool lire_ligne(FichierWyr& fichier, Console& console, Enregistrement& enregistrement) {
+bool lire_enregistrement(FichierWyr& fichier, Console& console, Enregistrement& enregistrement) {
   return lire_ou_signaler(fichier, console, enregistrement);
 }
 
-bool lire_ligne(FichierWyr& fichier, Console& console, std::string_view& ligne) {
+bool lire_enregistrement(FichierWyr& fichier, Console& console, TexteLisible& ligne) {
   return lire_ou_signaler(fichier, console, ligne);
 }
 

@@ -11,6 +11,7 @@
 #include "fichier_wyr.h"
 #include "lire_lignes.h"
 #include "lxs_lexica.h"
+#include "memoire.h"
 #include "modele.h"
 #include "regroupements.h"
 
@@ -50,6 +51,102 @@ constexpr Compte compte_elements{"erreur lecture nombre d elements",
 
 constexpr std::string_view erreur_point = "erreur lecture contraintes generalisees";
 
+// One position in sixteen lines is kept (pas_reperes): that of the group of line i (0-based).
+constexpr bool position_gardee(std::size_t i) {
+  return i % pas_reperes == 0;
+}
+
+// The stress blocks: each block's lines read one by one or taken from the second thread, their
+// element numbers, and the positions kept for reading them again. The second thread is started
+// and handed its lines here alone; it stops when this reading goes.
+class LectureContraintes {
+ public:
+  LectureContraintes(FichierWyr& fichier, LecteurWyr& lecteur)
+      : fichier_(fichier), lecteur_(lecteur) {}
+
+  // The second part of a large input that can be read again goes to the second thread, from the
+  // start: the stress blocks are most of such a file, and its first part, which also holds the
+  // nodes, supports and elements, takes the scan longer per line.
+  void anticiper(const ReglageAnticipation& reglage) {
+    const auto taille = fichier_.taille();
+    if (!taille || *taille < reglage.taille_minimale) return;
+    const auto lignes_blocs =
+        static_cast<std::size_t>(capacite_points) * (std::size_t{capacite_elements} + 1);
+    const std::uint64_t partage = reglage.partage.value_or(*taille * 2 / 5);
+    // The shortest plain stress line, an element and six one-digit values, and its LF.
+    constexpr std::uint64_t ligne_la_plus_courte = 14;
+    const std::uint64_t lignes_possibles =
+        (*taille - std::min(partage, *taille)) / ligne_la_plus_courte + 1;
+    const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
+    anticipees_ = ContraintesAnticipees::lancer(
+        fichier_, partage, reglage.lignes_maximum.value_or(lignes), reglage.fil_refuse);
+  }
+
+  // The block ends after `nele` groups, at the next header or at the end of the file. With
+  // `relues`, the values are read again later: only the positions are kept. Its lines gather in
+  // buffers kept from point to point and are stored at their exact number.
+  void lire_bloc(PointContrainte& point, int nele, bool relues) {
+    nuelcg_.clear();
+    caracg_.clear();
+    reperes_.clear();
+    LigneContrainte ligne;
+    bool arret = false;
+    for (int iele = 1; iele <= nele && !arret; ++iele) {
+      iele += prendre_lignes_verifiees(iele, nele);
+      if (iele > nele) break;
+      arret = lecteur_.lire_ligne_contraintes_elements(iele, ligne, !relues);
+      nuelcg_.push_back(ligne.nuelcg);
+      if (!relues) caracg_.push_back(ligne.caracg);
+      if (relues && !arret && position_gardee(static_cast<std::size_t>(iele - 1))) {
+        reperes_.push_back(lecteur_.repere_groupe());
+      }
+    }
+    point.nuelcg.reserve(nuelcg_.size());
+    preparer_pages(point.nuelcg.data(), nuelcg_.size() * sizeof(std::int32_t));
+    point.nuelcg.assign(nuelcg_.begin(), nuelcg_.end());
+    point.completes = static_cast<std::int32_t>(nuelcg_.size()) - (arret ? 1 : 0);
+    point.caracg.assign(caracg_.begin(), caracg_.end());
+    point.reperes.assign(reperes_.begin(), reperes_.end());
+  }
+
+ private:
+  // The plain stress lines the second thread checked from the next record on, for slots iele
+  // to nele, taken as if read one by one: their elements, their places, their lines counted.
+  // Returns how many were taken.
+  int prendre_lignes_verifiees(int iele, int nele) {
+    if (anticipees_ == nullptr) return 0;
+    int prises = 0;
+    while (true) {
+      const auto debut = fichier_.debut_suivant();
+      if (!debut) break;
+      const int restantes = nele - (iele + prises) + 1;
+      const auto suite = anticipees_->suite_simple(*debut, static_cast<std::size_t>(restantes));
+      if (suite.nombre == 0) break;
+      nuelcg_.insert(nuelcg_.end(), suite.elements, suite.elements + suite.nombre);
+      std::uint64_t position = *debut;
+      std::int64_t ligne = fichier_.numero_ligne() + 1;
+      for (std::size_t j = 0; j < suite.nombre; ++j) {
+        if (position_gardee(static_cast<std::size_t>(iele + prises - 1))) {
+          reperes_.push_back({position, ligne});
+        }
+        position += suite.longueurs[j];
+        ++ligne;
+        ++prises;
+      }
+      anticipees_->prendre(suite.nombre, position - *debut);
+      fichier_.passer(position - *debut, static_cast<std::int64_t>(suite.nombre));
+    }
+    return prises;
+  }
+
+  FichierWyr& fichier_;
+  LecteurWyr& lecteur_;
+  std::vector<std::int32_t> nuelcg_;
+  std::vector<std::array<double, 6>> caracg_;
+  std::vector<Repere> reperes_;
+  std::unique_ptr<ContraintesAnticipees> anticipees_;
+};
+
 class LectureDonnees {
  public:
   LectureDonnees(FichierWyr& fichier, Console& console, Modele& modele,
@@ -59,14 +156,15 @@ class LectureDonnees {
         modele_(modele),
         reglage_(reglage),
         diagnostics_(diagnostics),
-        lecteur_(fichier, console, diagnostics) {}
+        lecteur_(fichier, console, diagnostics),
+        contraintes_(fichier, lecteur_) {}
 
   void lire() {
     modele_.nnoe = modele_.napp = modele_.nele = modele_.ncog = 0;
     modele_.points.clear();
     modele_.valeurs_relues = fichier_.relisible();
-    anticiper();
-    while (lire_enregistrement()) {
+    if (modele_.valeurs_relues) contraintes_.anticiper(reglage_);
+    while (enregistrement_suivant()) {
       const Section section = section_de(enregistrement_);
       // Entries beyond a block's count reach the scan, up to the next section.
       if (section == Section::aucune) {
@@ -96,7 +194,7 @@ class LectureDonnees {
  private:
   // False at the end of a complete file. A read error comes after a record reader has met the
   // end of the file, so some section is incomplete.
-  bool lire_enregistrement() {
+  bool enregistrement_suivant() {
     switch (fichier_.lire(enregistrement_)) {
       case Lecture::enregistrement:
         return true;
@@ -210,83 +308,10 @@ class LectureDonnees {
     auto& point = modele_.points.emplace_back();
     point.nucg = ipt;
     ouvrir(Bloc::contraintes, ligne, modele_.nele);
-    lire_lignes(point);
+    contraintes_.lire_bloc(point, modele_.nele, modele_.valeurs_relues);
     if (point.completes == modele_.nele) {
       lecteur_.bloc_complet(Bloc::contraintes, modele_.nele, ligne);
     }
-  }
-
-  // The second part of a large input that can be read again goes to the second thread, from the
-  // start: the stress blocks are most of such a file, and its first part, which also holds the
-  // nodes, supports and elements, takes the scan longer per line.
-  void anticiper() {
-    if (!modele_.valeurs_relues) return;
-    const auto taille = fichier_.taille();
-    if (!taille || *taille < reglage_.taille_minimale) return;
-    const auto lignes_blocs =
-        static_cast<std::size_t>(capacite_points) * (std::size_t{capacite_elements} + 1);
-    const std::uint64_t partage = reglage_.partage.value_or(*taille * 2 / 5);
-    // The shortest plain stress line, an element and six one-digit values, and its LF.
-    constexpr std::uint64_t ligne_la_plus_courte = 14;
-    const std::uint64_t lignes_possibles =
-        (*taille - std::min(partage, *taille)) / ligne_la_plus_courte + 1;
-    const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
-    anticipees_ = ContraintesAnticipees::lancer(
-        fichier_, partage, reglage_.lignes_maximum.value_or(lignes), reglage_.fil_refuse);
-  }
-
-  // The block ends after `nele` groups, at the next header or at the end of the file. Its lines
-  // gather in buffers kept from point to point and are stored at their exact number.
-  void lire_lignes(PointContrainte& point) {
-    const bool relues = modele_.valeurs_relues;
-    nuelcg_.clear();
-    caracg_.clear();
-    reperes_.clear();
-    LigneContrainte ligne;
-    bool arret = false;
-    for (int iele = 1; iele <= modele_.nele && !arret; ++iele) {
-      iele += prendre_lignes_verifiees(iele);
-      if (iele > modele_.nele) break;
-      arret = lecteur_.lire_ligne_contraintes_elements(iele, ligne, !relues);
-      nuelcg_.push_back(ligne.nuelcg);
-      if (!relues) caracg_.push_back(ligne.caracg);
-      if (relues && !arret && (iele - 1) % pas_reperes == 0) {
-        reperes_.push_back(lecteur_.repere_groupe());
-      }
-    }
-    point.nuelcg.reserve(nuelcg_.size());
-    preparer_pages(point.nuelcg.data(), nuelcg_.size() * sizeof(std::int32_t));
-    point.nuelcg.assign(nuelcg_.begin(), nuelcg_.end());
-    point.completes = static_cast<std::int32_t>(nuelcg_.size()) - (arret ? 1 : 0);
-    point.caracg.assign(caracg_.begin(), caracg_.end());
-    point.reperes.assign(reperes_.begin(), reperes_.end());
-  }
-
-  // The plain stress lines the second thread checked from the next record on, for slots iele
-  // and after, taken as if read one by one: their elements, their places, their lines counted.
-  // Returns how many were taken.
-  int prendre_lignes_verifiees(int iele) {
-    if (anticipees_ == nullptr) return 0;
-    int prises = 0;
-    while (true) {
-      const auto debut = fichier_.debut_suivant();
-      if (!debut) break;
-      const int restantes = modele_.nele - (iele + prises) + 1;
-      const auto suite = anticipees_->suite_simple(*debut, static_cast<std::size_t>(restantes));
-      if (suite.nombre == 0) break;
-      nuelcg_.insert(nuelcg_.end(), suite.elements, suite.elements + suite.nombre);
-      std::uint64_t position = *debut;
-      std::int64_t ligne = fichier_.numero_ligne() + 1;
-      for (std::size_t j = 0; j < suite.nombre; ++j) {
-        if ((iele + prises - 1) % pas_reperes == 0) reperes_.push_back({position, ligne});
-        position += suite.longueurs[j];
-        ++ligne;
-        ++prises;
-      }
-      anticipees_->prendre(suite.nombre, position - *debut);
-      fichier_.passer(position - *debut, static_cast<std::int64_t>(suite.nombre));
-    }
-    return prises;
   }
 
   FichierWyr& fichier_;
@@ -297,10 +322,7 @@ class LectureDonnees {
   LecteurWyr lecteur_;
   std::string_view enregistrement_;  // the record being scanned
   TableZones zones_;
-  std::vector<std::int32_t> nuelcg_;
-  std::vector<std::array<double, 6>> caracg_;
-  std::vector<Repere> reperes_;
-  std::unique_ptr<ContraintesAnticipees> anticipees_;  // stopped when the file has been read
+  LectureContraintes contraintes_;  // its second thread stops when the file has been read
 };
 
 // Line `ligne` (1-based) of `point`, read again: from the nearest position kept before it, the

@@ -84,7 +84,8 @@ struct LecteurWyr::Emplacement {
   const FichierWyr& fichier;
   std::string_view lecture;  // "lecture noeud ", ...
   int slot;
-  bool signale_la_fin = true;  // the stress reader leaves the end of the file to lire_ligne
+  bool signale_la_fin =
+      true;  // the stress reader leaves the end of the file to lire_enregistrement
 
   // Every stop of a reader is about the record it has just read.
   [[noreturn]] void arreter(std::string_view raison) const {
@@ -132,7 +133,7 @@ class LecteurWyr::Zones {
   }
   [[nodiscard]] double reel(int k, const Emplacement& ou) const {
     double valeur = 0.0;
-    if (!lxs_decodage_reel_d(zone(k), valeur)) ou.arreter(valeur_illisible);
+    if (!lxs_decodage_reel(zone(k), valeur)) ou.arreter(valeur_illisible);
     return valeur;
   }
   [[nodiscard]] Six six_reels(int premier, const Emplacement& ou) const {
@@ -147,20 +148,20 @@ class LecteurWyr::Zones {
 };
 
 bool LecteurWyr::lire(const Emplacement& ou) {
-  if (lire_ligne(fichier_, console_, ligne_)) return true;
+  if (lire_enregistrement(fichier_, console_, lu_)) return true;
   if (diagnostics_ != nullptr) diagnostics_->fin_de_fichier(ou.slot);
   if (ou.signale_la_fin) console_.ligne(ou.lecture, ou.slot, erreur_lecture);
   return false;
 }
 
 std::string_view LecteurWyr::sans_rotations() {
-  return effacer_mots(ligne_, rotations_effacees, 0, copie_);
+  return effacer_mots(lu_.texte, rotations_effacees, 0, copie_);
 }
 
 // "Or", "Mi" and "Ex" lose their second letter, so that a position word glued to a value still
 // stands as a zone of its own.
 std::string_view LecteurWyr::sans_mots_de_position() {
-  return effacer_mots(ligne_, mots_de_position, 1, copie_);
+  return effacer_mots(lu_.texte, mots_de_position, 1, copie_);
 }
 
 void LecteurWyr::lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<double, 3>& coor) {
@@ -168,8 +169,8 @@ void LecteurWyr::lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<doubl
   coor = {};
   const Emplacement ou{console_, fichier_, "lecture noeud ", inoe};
   while (lire(ou)) {
-    if (lire_simple(ligne_, nuno, coor)) return;
-    const Zones zones(ligne_, zones_);
+    if (lire_simple(lu_.texte, nuno, coor)) return;
+    const Zones zones(lu_.texte, zones_);
     if (zones.nombre() != 4 || !zones.a_la_forme(forme_noeud)) {
       passer(Bloc::noeuds, ou.slot);
       continue;
@@ -188,7 +189,7 @@ void LecteurWyr::lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nu
   parfait = 0;
   const Emplacement ou{console_, fichier_, "lecture appui ", iapp};
   while (lire(ou)) {
-    const auto texte = ligne_;
+    const auto texte = lu_.texte;
     // The first record of an elastic support, two integers and six reals, in one pass; it holds
     // no degree of freedom.
     std::array<std::int32_t, 2> numeros{};
@@ -236,11 +237,11 @@ void LecteurWyr::lire_suite_elastique(const Emplacement& ou, std::array<double, 
     // Most rows are reals written with a point or an exponent, read in one pass; any other row
     // is cut into zones, which write every term again or stop the run.
     const auto termes = static_cast<std::size_t>(7 - iligne);
-    if (lxs_lecture_reels(ligne_, std::span(carap).subspan(icar, termes))) {
+    if (lxs_lecture_reels(lu_.texte, std::span(carap).subspan(icar, termes))) {
       icar += termes;
       continue;
     }
-    const Zones zones(ligne_, zones_);
+    const Zones zones(lu_.texte, zones_);
     if (zones.nombre() != 7 - iligne) ou.arreter(groupe_incomplet);
     for (int k = 0; k < zones.nombre(); ++k) carap[icar++] = zones.reel(k, ou);
   }
@@ -259,8 +260,8 @@ void LecteurWyr::lire_ligne_geo_elements(int iele, std::int32_t& nuel,
     // Three integers and two or eight reals in one pass: no rotation word to blank there.
     std::array<std::int32_t, 3> entiers{};
     std::array<double, 8> reels{};
-    if (lxs_lecture_decimale(ligne_, entiers, std::span(reels).first(2)) ||
-        lxs_lecture_decimale(ligne_, entiers, reels)) {
+    if (lxs_lecture_decimale(lu_.texte, entiers, std::span(reels).first(2)) ||
+        lxs_lecture_decimale(lu_.texte, entiers, reels)) {
       nuel = entiers[0];
       nume = {entiers[1], entiers[2]};
       beta = reels[1];  // the first real is not kept
@@ -290,7 +291,7 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
   carac = {};
   const Emplacement ou{console_, fichier_, "lecture caracteristiques element ", iele};
   while (lire(ou)) {
-    if (lire_simple(ligne_, nuelc, carac)) return;
+    if (lire_simple(lu_.texte, nuelc, carac)) return;
     const Zones zones(sans_mots_de_position(), zones_);
     if (zones.lire_constante(ou, nuelc, carac)) return;
     // Zones 6 to 12 of the long form are not kept.
@@ -318,7 +319,7 @@ bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const 
   auto lire_suite = [&]() -> std::optional<Zones> {
     if (!lire(ou)) return std::nullopt;
     // A stress header never belongs to the group before it.
-    if (groupe == Groupe::contraintes && contient(ligne_, "CONTRAINTE")) {
+    if (groupe == Groupe::contraintes && contient(lu_.texte, "CONTRAINTE")) {
       ou.arreter(groupe_incomplet);
     }
     Zones zones(sans_mots_de_position(), zones_);
@@ -338,9 +339,9 @@ bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const 
 }
 
 void LecteurWyr::chercher_mot_clef_materiaux() {
-  while (lire_ligne(fichier_, console_, ligne_)) {
-    if (contient(ligne_, "MATERIAUX")) return;
-    passe_par_la_section(ligne_);
+  while (lire_enregistrement(fichier_, console_, lu_)) {
+    if (contient(lu_.texte, "MATERIAUX")) return;
+    passe_par_la_section(lu_.texte);
   }
   console_.arreter(std::nullopt, "mot clef MATERIAUX non trouve");
 }
@@ -352,8 +353,8 @@ void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
   if (iele == 1) chercher_mot_clef_materiaux();
   const Emplacement ou{console_, fichier_, "lecture materiaux element ", iele};
   while (lire(ou)) {
-    if (lire_simple(ligne_, nuelm, caram)) return;
-    const Zones zones(ligne_, zones_);
+    if (lire_simple(lu_.texte, nuelm, caram)) return;
+    const Zones zones(lu_.texte, zones_);
     const int nzones = zones.nombre();
     const bool materiau = (nzones == 5 && zones.a_la_forme(forme_materiau)) ||
                           (nzones == 6 && zones.a_la_forme(forme_materiau_long));
@@ -373,12 +374,11 @@ bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& lign
   const Emplacement ou{console_, fichier_, "lecture contraintes element ", iele, false};
   while (lire(ou)) {
     repere_groupe_ = fichier_.repere_enregistrement();
-    if (valeurs ? lire_simple(ligne_, ligne.nuelcg, ligne.caracg)
-                : lxs_verification_decimale(ligne_, fichier_.lisibles(), ligne.nuelcg,
-                                            ligne.caracg.size())) {
+    if (valeurs ? lire_simple(lu_.texte, ligne.nuelcg, ligne.caracg)
+                : lxs_verification_decimale(lu_, ligne.nuelcg, ligne.caracg.size())) {
       return false;
     }
-    if (contient(ligne_, "CONTRAINTE")) {
+    if (contient(lu_.texte, "CONTRAINTE")) {
       fichier_.reculer();  // the next header is given back, so that the section scan reads it
       return true;
     }
@@ -609,20 +609,20 @@ std::string LecteurWyr::expliquer(Bloc bloc, std::string_view texte) {
 // Past the warnings shown, a record passed over is only counted, by its first zone as it stands:
 // a slip early in a large model makes its reader pass over the rest of the file.
 void LecteurWyr::signaler_passage(Bloc bloc, int slot) {
-  if (complet_ && chercher_en_trop(ligne_)) return;
+  if (complet_ && chercher_en_trop(lu_.texte)) return;
   const auto ligne = fichier_.numero_ligne();
   if (!diagnostics_->montre(SorteAvertissement::passe)) {
-    const auto debut = ligne_.find_first_not_of(' ');
+    const auto debut = lu_.texte.find_first_not_of(' ');
     if (debut == std::string_view::npos) return;
-    const auto premiere = ligne_.substr(debut, ligne_.find(' ', debut) - debut);
+    const auto premiere = lu_.texte.substr(debut, lu_.texte.find(' ', debut) - debut);
     if (lxs_quel_terme(premiere) == entier) diagnostics_->passer_outre(ligne, {}, slot, false);
     return;
   }
-  if (!ressemble_a_une_entree(bloc, ligne_)) return;
-  auto explication = expliquer(bloc, ligne_);
+  if (!ressemble_a_une_entree(bloc, lu_.texte)) return;
+  auto explication = expliquer(bloc, lu_.texte);
   if (explication.empty()) return;
   diagnostics_->passer_outre(ligne, std::move(explication), slot,
-                             entree_d_un_autre_bloc(bloc, ligne_));
+                             entree_d_un_autre_bloc(bloc, lu_.texte));
 }
 
 bool LecteurWyr::chercher_en_trop(std::string_view texte) {

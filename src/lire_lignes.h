@@ -1,7 +1,8 @@
 #pragma once
 // The record readers of the wyr file. Each call fills one slot: it takes the next record (or
 // group of records) that fits one of its forms and passes silently over every other record.
-// At the end of the file a reader writes its " : erreur lecture" line and leaves its slot empty;
+// At the end of the file a reader leaves its slot empty and writes its " : erreur lecture" line,
+// except the stress reader, for which the end of the file ends the block as the next header does;
 // a value it cannot decode, or a group of the wrong shape, stops the run.
 
 #include <array>
@@ -90,7 +91,9 @@ class LecteurWyr {
   Console& console_;
   Diagnostics* diagnostics_;
   std::optional<BlocComplet> complet_;
-  std::string_view ligne_;  // the record being read, as the file holds it until its next read
+  // The record being read, as the file holds it until its next read, with the bytes readable
+  // behind it.
+  TexteLisible lu_;
   TableZones zones_;
   std::array<char, longueur_enregistrement> copie_{};  // the record with some words blanked
   Repere repere_groupe_;

@@ -1,7 +1,27 @@
 #include "lxs_lexica.h"
 
+// The number grammar is written four times here, once per kind of record that needs speed; the
+// randomized tests of tests/lxs_lexica_test.cpp prove each equal to the state table.
+//
+// - The state table (`transitions`, through lxs_quel_terme, which scans plain decimals first):
+//   every zone of a record the quick routes below leave, that is headers, names, groups, D
+//   exponents and anything unusual. Proved by QuelTerme.AgreesWithTheStateTableOnLongRandomZones
+//   (against a copy of the table) and QuelTerme.AgreesWithTheGrammarOnRandomZones.
+// - The zone decoder (lxs_decodage_reel, `analyser_reel`): the value of every zone the table
+//   calls a real. Proved by DecodageReel.AcceptsExactlyItsGrammarOnRandomZones and
+//   DecodageReel.BitIdenticalToFromCharsOnRandomZones.
+// - The record route (`Curseur`, through lxs_lecture_decimale and lxs_lecture_reels): nodes,
+//   supports, geometry, sections and materials, and the stress lines of an input read once.
+//   Proved by LectureDecimale.AgreesWithTheZonesWheneverItTakesARecord and
+//   LectureReels.AgreesWithTheDecoderWheneverItTakesARecord.
+// - The mask check (lxs_verification_decimale, `verifier_reels`): the stress lines of an input
+//   read twice, whose values are read again later, in the scan and on the second thread. Proved
+//   by VerificationDecimale.AgreesWithTheZonesOnRandomRecords.
+//
+// A record a quick route does not take goes on to the table, so a quick route that refuses too
+// much only costs time; the tests check that whatever it takes, the table reads the same way.
+
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -292,7 +312,7 @@ bool valeur_generale(std::string_view zone, std::size_t lettre, double& valeur) 
 
 }  // namespace
 
-bool lxs_decodage_reel_d(std::string_view zone, double& valeur) {
+bool lxs_decodage_reel(std::string_view zone, double& valeur) {
   Reel reel;
   if (!analyser_reel(zone, reel)) return false;
   return valeur_exacte(reel, valeur) || valeur_generale(zone, reel.lettre, valeur);
@@ -533,17 +553,6 @@ int compter(Mot x) {
   }
 }
 
-template <typename Mot>
-int premier_bit(Mot x) {
-  const auto bas = static_cast<std::uint64_t>(x);
-  if constexpr (sizeof(Mot) == sizeof(std::uint64_t)) {
-    return std::countr_zero(bas);
-  } else {
-    return bas != 0 ? std::countr_zero(bas)
-                    : 64 + std::countr_zero(static_cast<std::uint64_t>(x >> 64));
-  }
-}
-
 // The rules of a run of `nreels` real zones, as masks; zone k is a run of set bits in `zones`.
 // Zones that reach the last bit of the word are left to the decoders.
 template <typename Mot>
@@ -615,13 +624,9 @@ std::size_t lire_entier_en_tete(std::string_view ligne, std::int32_t& entier) {
 
 }  // namespace
 
-bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier, std::size_t nreels) {
-  return lxs_verification_decimale(ligne, ligne.size(), entier, nreels);
-}
-
-bool lxs_verification_decimale(std::string_view ligne, std::size_t lisibles, std::int32_t& entier,
-                               std::size_t nreels) {
-  ligne = ligne.substr(0, colonnes_enregistrement);
+bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier, std::size_t nreels) {
+  const std::string_view ligne = lisible.texte.substr(0, colonnes_enregistrement);
+  const std::size_t lisibles = lisible.lisibles;
   std::int32_t lu = 0;
   const std::size_t fin_entier = lire_entier_en_tete(ligne, lu);
   if (fin_entier == 0) return false;

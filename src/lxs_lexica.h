@@ -47,7 +47,7 @@ enum class Terme : int {
 // exponent introduced by E, D, e or d whose digits stay within 286. The value is the correctly
 // rounded double of the decimal number written (negative zero keeps its sign). Returns true when
 // decoded; on failure `valeur` is unchanged.
-[[nodiscard]] bool lxs_decodage_reel_d(std::string_view zone, double& valeur);
+[[nodiscard]] bool lxs_decodage_reel(std::string_view zone, double& valeur);
 
 // A record made of an integer and `reels.size()` reals, every zone a plain decimal (a sign, digits
 // and, for the reals, a point and digits and/or an E exponent), read in a single pass over its
@@ -66,13 +66,22 @@ enum class Terme : int {
 // failure.
 [[nodiscard]] bool lxs_lecture_reels(std::string_view ligne, std::span<double> reels);
 
+// A record as the record file gives it: its characters, and how many bytes may be read from its
+// start (at least its size): the record and what follows it in memory. From 128 readable bytes
+// on, a record is read in wide loads where it lies; otherwise it is first copied.
+struct TexteLisible {
+  std::string_view texte;
+  std::size_t lisibles = 0;
+};
+
 // Whether `lxs_lecture_decimale` would read the record with `nreels` reals, without converting
 // them: the integer alone is decoded, into `entier`, and only on success.
-[[nodiscard]] bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier,
+[[nodiscard]] bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier,
                                              std::size_t nreels);
-// The same for a record followed in memory by readable bytes: `lisibles` bytes from its start
-// (at least its size) may be read, and from 128 on the record is read where it lies.
-[[nodiscard]] bool lxs_verification_decimale(std::string_view ligne, std::size_t lisibles,
-                                             std::int32_t& entier, std::size_t nreels);
+// The same for a record with nothing readable after it.
+[[nodiscard]] inline bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier,
+                                                    std::size_t nreels) {
+  return lxs_verification_decimale(TexteLisible{ligne, ligne.size()}, entier, nreels);
+}
 
 }  // namespace wyrzab

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "fichier_wyr.h"
-
 namespace wyrzab {
 
 inline constexpr int capacite_noeuds = 10000;
@@ -18,18 +16,11 @@ inline constexpr int capacite_appuis = 10000;
 inline constexpr int capacite_elements = 10000;
 inline constexpr int capacite_points = 100;
 
-// Memory about to be written whole: its page tables are filled in one call, which costs about half
-// of the faults its first touches would take. Only advice; nothing changes where it fails.
-void preparer_pages(void* debut, std::size_t octets);
-
-// A large model writes tens of megabytes of fresh memory, and a fresh page costs several
-// microseconds on some virtual machines; in 2 MiB pages it costs hundreds of times less. For an
-// input of at least `taille_grandes_pages` bytes the heap is grown once, by enough for the whole
-// model, marked for large pages, and every allocation of the run is taken from it. Only advice to
-// the allocator and the system: nothing changes where it fails. A small input keeps 4 KiB pages,
-// so that its peak memory stays small.
-inline constexpr std::uint64_t taille_grandes_pages = std::uint64_t{8} << 20;
-void preparer_memoire(std::uint64_t taille_entree);
+// Where a record starts in the input: its byte position and its line number.
+struct Repere {
+  std::uint64_t position = 0;
+  std::int64_t ligne = 0;
+};
 
 // One stress record group of a stress point: the element number and its six generalised stresses
 // "tfx", "tfy", "tfz", "tmx", "tmy", "tmz".

@@ -23,6 +23,7 @@
 #include "fichiers.h"
 #include "ligne_de_commande.h"
 #include "lire_donnees_wyr.h"
+#include "memoire.h"
 #include "modele.h"
 
 namespace wyrzab {
@@ -146,11 +147,12 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
 }  // namespace
 
 Conversion convertir(FichierWyr& entree, Console& console,
-                     const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics) {
+                     const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
+                     const ReglageAnticipation& reglage) {
   Conversion conversion;
   Modele& modele = conversion.modele;
   try {
-    lire_donnees_wyr(entree, console, modele, {}, diagnostics);
+    lire_donnees_wyr(entree, console, modele, reglage, diagnostics);
     if (diagnostics != nullptr) signaler_noeuds_absents(modele, *diagnostics);
     verifier_references(modele, console);
     TypesSections types = chercher_types_sections(modele);

@@ -25,6 +25,7 @@
 
 #include "console.h"
 #include "dessin_svg.h"
+#include "lire_donnees_wyr.h"
 #include "modele.h"
 
 namespace wyrzab {
@@ -43,10 +44,11 @@ struct Conversion {
 
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.
 // Console lines go to `console`; warnings and the block that ran short to `diagnostics`, when
-// given.
+// given; `reglage` says when stress lines are checked ahead on a second thread.
 [[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
                                    const std::optional<DemandeDessin>& dessin = std::nullopt,
-                                   Diagnostics* diagnostics = nullptr);
+                                   Diagnostics* diagnostics = nullptr,
+                                   const ReglageAnticipation& reglage = {});
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts
 // are answered on `clavier`.

@@ -60,7 +60,7 @@ void verifier(const Cas (&table)[n]) {
 constexpr double zero_negatif = -0.0;
 constexpr double plus_petit_denormal = std::numeric_limits<double>::denorm_min();
 
-TEST(ChampsZab, RendJusteLaTableDeReference) {
+TEST(ChampsZab, RendersTheReferenceTableExactly) {
   const CasEntier entiers[] = {
       {10, 1, 17, "        17"}, {10, 1, -1, "        -1"},
       {5, 5, 3, "00003"},        {5, 5, 100000, "*****"},
@@ -111,7 +111,7 @@ TEST(ChampsZab, RendJusteLaTableDeReference) {
 //   0.0015        = 0.0015000000000000000312250...  1.0005       = 1.0004999999999999449329...
 //   2.675         = 2.6749999999999998223643...     99999.999995 = 99999.999995000005583279...
 //   999999.999996 = 999999.99999599996954203...     0.1          = 0.10000000000000000555112
-TEST(ChampsZab, ChampFixeArronditDemiHautSurVingtTroisChiffres) {
+TEST(ChampsZab, FixedFieldRoundsHalfUpOnTwentyThreeDigits) {
   const CasReel cas[] = {
       // The first digit cut off decides alone, and a carry runs through every nine.
       {'F', 8, 3, 9.9996, "  10.000"},
@@ -147,7 +147,7 @@ TEST(ChampsZab, ChampFixeArronditDemiHautSurVingtTroisChiffres) {
   verifier(cas);
 }
 
-TEST(ChampsZab, ChampExposantArronditAuPairEtEcritLesExposantsExtremes) {
+TEST(ChampsZab, ExponentFieldRoundsToEvenAndWritesExtremeExponents) {
   const CasReel cas[] = {
       // Exact ties go to the even digit, upwards too.
       {'E', 12, 5, 1.09375, " 0.10938E+01"},
@@ -179,7 +179,7 @@ TEST(ChampsZab, ChampExposantArronditAuPairEtEcritLesExposantsExtremes) {
   verifier(cas);
 }
 
-TEST(ChampsZab, ChampExposantAuDelaDesChiffresExactsCompleteParDesZeros) {
+TEST(ChampsZab, ExponentFieldBeyondTheExactDigitsEndsInZeros) {
   // 0.1 has 55 exact significant digits; a field asking for 770 gets zeros after them.
   const std::string chiffres = "1000000000000000055511151231257827021181583404541015625";
   const std::string attendu = "  0." + chiffres + std::string(770 - chiffres.size(), '0') + "E+00";
@@ -188,7 +188,7 @@ TEST(ChampsZab, ChampExposantAuDelaDesChiffresExactsCompleteParDesZeros) {
   EXPECT_EQ(champ, attendu);
 }
 
-TEST(ChampsZab, ChampEntierAuxLimites) {
+TEST(ChampsZab, IntegerFieldAtItsLimits) {
   constexpr auto int32_min = std::numeric_limits<std::int32_t>::min();
   constexpr auto int32_max = std::numeric_limits<std::int32_t>::max();
   constexpr auto int64_min = std::numeric_limits<std::int64_t>::min();
@@ -301,7 +301,7 @@ std::vector<double> valeurs_eprouvantes() {
   return valeurs.liste;
 }
 
-TEST(ChampsZab, RouteRapideDonneLeChampDeLaRouteGenerale) {
+TEST(ChampsZab, FastRouteGivesTheFieldOfTheGeneralRoute) {
   const std::vector<double> valeurs = valeurs_eprouvantes();
   for (const Format& format : formats) {
     int pris = 0;
@@ -328,7 +328,7 @@ TEST(ChampsZab, RouteRapideDonneLeChampDeLaRouteGenerale) {
 }
 
 // Where the quick route takes a value and where it leaves it to the general one.
-TEST(ChampsZab, RouteRapideAuxBordsDeSonDomaine) {
+TEST(ChampsZab, FastRouteAtTheEdgesOfItsDomain) {
   struct Cas {
     Format format;
     double valeur;
@@ -362,7 +362,7 @@ TEST(ChampsZab, RouteRapideAuxBordsDeSonDomaine) {
   }
 }
 
-TEST(SortieZab, TermineChaqueEnregistrementParCrLf) {
+TEST(SortieZab, EndsEveryRecordWithCrLf) {
   SortieZab sortie;
   sortie.fin();
   EXPECT_EQ(sortie.octets(), "\r\n");
@@ -379,7 +379,7 @@ TEST(SortieZab, TermineChaqueEnregistrementParCrLf) {
             "FIN\r\n");
 }
 
-TEST(SortieZab, PlaceLesChampsDansLEnregistrement) {
+TEST(SortieZab, PlacesTheFieldsInTheRecord) {
   SortieZab sortie;
   sortie.blancs(1).i(2, 10);
   for (const double c : {5.0, 0.0, 4.0}) sortie.blancs(2).f(c, 12, 5);
@@ -393,7 +393,7 @@ TEST(SortieZab, PlaceLesChampsDansLEnregistrement) {
             "         0.90000000E+02 MAT00001\r\n");
 }
 
-TEST(SortieZab, NeTerminePasUnEnregistrementParUnBlancDeSerie) {
+TEST(SortieZab, EndsNoRecordWithARunOfBlanks) {
   SortieZab sortie;
   sortie.blancs(3).fin();
   sortie.texte("A").blancs(2).fin();
@@ -404,7 +404,7 @@ TEST(SortieZab, NeTerminePasUnEnregistrementParUnBlancDeSerie) {
 
 // Far beyond the room reserved and the blocks of blanks laid ahead: every record as the field
 // functions build it one after the other, and no blank of a dropped run left behind.
-TEST(SortieZab, GrandFichierAuDelaDeLaPlaceReservee) {
+TEST(SortieZab, LargeFileBeyondTheReservedSpace) {
   SortieZab sortie;
   sortie.reserver(1000);
   std::string attendu;

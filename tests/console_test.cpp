@@ -6,7 +6,6 @@
 #include <functional>
 #include <limits>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -95,29 +94,6 @@ TEST(Console, ArreterWritesItsLineThenStops) {
     }
     EXPECT_EQ(ecran.str(), c.ecrite);
   }
-}
-
-// Counts the flushes that reach the device.
-class TamponCompteur final : public std::stringbuf {
- public:
-  int vidages = 0;
-
- protected:
-  int sync() override {
-    ++vidages;
-    return std::stringbuf::sync();
-  }
-};
-
-TEST(Console, ViderFlushesTheStream) {
-  TamponCompteur tampon;
-  std::ostream ecran(&tampon);
-  Console console(ecran);
-  console.ligne("nom du fichier wyr :");
-  const int avant = tampon.vidages;
-  console.vider();
-  EXPECT_EQ(tampon.vidages, avant + 1);
-  EXPECT_EQ(tampon.str(), " nom du fichier wyr :\r\n");
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ void attendre_couleur(const Image& image, const Place& p, const Couleur& attendu
   }
 }
 
-TEST(DessinSvg, CouleursDesBarresAppuisEtLegende) {
+TEST(DessinSvg, ColoursOfBarsSupportsAndLegend) {
   const std::string svg = dessin_de(portique());
   const Image image = rendre(svg);
   auto noeuds = places_des_noeuds(svg);
@@ -230,7 +230,7 @@ TEST(DessinSvg, CouleursDesBarresAppuisEtLegende) {
 
 // The planar frame face-on (x right, z up), the tripod in the isometric view (x toward the lower
 // left, y toward the lower right, z up); each bar shows in its colour at its middle.
-TEST(DessinSvg, ChaqueModeleDansSaVue) {
+TEST(DessinSvg, EachModelInItsView) {
   const std::string plan = dessin_de(portique());
   EXPECT_NE(plan.find("modele.wyr - elevation xz"), std::string::npos);
   auto p = places_des_noeuds(plan);
@@ -263,7 +263,7 @@ TEST(DessinSvg, ChaqueModeleDansSaVue) {
   EXPECT_LT(f[3].y, f[1].y);  // y up
 }
 
-TEST(DessinSvg, VueParDefaut) {
+TEST(DessinSvg, DefaultView) {
   struct Cas {
     std::vector<std::array<double, 3>> noeuds;
     Vue vue;
@@ -291,7 +291,7 @@ TEST(DessinSvg, VueParDefaut) {
 }
 
 // Seven types in colour, the most used first; the others grey and counted in one row.
-TEST(DessinSvg, LegendeDeNombreuxTypes) {
+TEST(DessinSvg, LegendOfManyTypes) {
   const std::string svg = dessin_de(chaine(20, 19, 2));  // 10 types, the last of one bar
   for (const char* ligne :
        {">SEC00001: 2 bars<", ">SEC00007: 2 bars<", ">and 3 more types: 5 bars<"}) {
@@ -303,7 +303,7 @@ TEST(DessinSvg, LegendeDeNombreuxTypes) {
   EXPECT_NO_THROW(analyser(svg));
 }
 
-TEST(DessinSvg, NumerosJusquACentNoeudsEtCentBarres) {
+TEST(DessinSvg, NumbersUpToAHundredNodesAndAHundredBars) {
   struct Cas {
     int noeuds;
     int barres;
@@ -317,7 +317,7 @@ TEST(DessinSvg, NumerosJusquACentNoeudsEtCentBarres) {
 }
 
 // A name with XML's special characters or bytes that are not UTF-8 still gives a file that parses.
-TEST(DessinSvg, NomsQuelconques) {
+TEST(DessinSvg, AnyNames) {
   for (const std::string nom : {"dossier/a&b<c>\"'.wyr", "mod\xff\xc3(\xe9).wyr", "\x01\x1f.wyr"}) {
     const std::string svg = dessin_de(tripode(), std::nullopt, nom);
     EXPECT_NO_THROW(analyser(svg)) << nom;
@@ -328,7 +328,7 @@ TEST(DessinSvg, NomsQuelconques) {
             std::string::npos);
 }
 
-TEST(TexteXml, EntitesEtOctetsRemplaces) {
+TEST(TexteXml, EntitiesAndBytesReplaced) {
   const std::string fffd = "\xEF\xBF\xBD";
   const std::pair<std::string, std::string> cas[] = {
       {"a&b<c>\"d'", "a&amp;b&lt;c&gt;&quot;d&apos;"},

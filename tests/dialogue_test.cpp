@@ -28,7 +28,7 @@ struct CasValeur {
   std::string reste;   // what the next answer would read
 };
 
-TEST(LireReponse, ValeurLueEtResteDeLigneIgnore) {
+TEST(LireReponse, ValueReadAndRestOfTheLineIgnored) {
   const std::string longue(100, 'x');
   const CasValeur cas[] = {
       // Unquoted values and what ends them.
@@ -105,7 +105,7 @@ struct CasNul {
 };
 
 // A null answer keeps the previous content, the initial NULs included.
-TEST(LireReponse, ReponseNulleGardeLeNomPrecedent) {
+TEST(LireReponse, NullAnswerKeepsThePreviousName) {
   const CasNul cas[] = {
       {",\nsuite", "suite"},
       {";\nsuite", "suite"},
@@ -131,7 +131,7 @@ TEST(LireReponse, ReponseNulleGardeLeNomPrecedent) {
   }
 }
 
-TEST(LireReponse, NomInitialEstFaitDeNuls) {
+TEST(LireReponse, InitialNameIsMadeOfNuls) {
   EXPECT_EQ(nom_initial(), std::string(80, '\0'));
 }
 
@@ -140,7 +140,7 @@ struct CasErreur {
   std::string raison;
 };
 
-TEST(LireReponse, EchecsDeSaisie) {
+TEST(LireReponse, InputFailures) {
   const CasErreur cas[] = {
       {"", "End of file"},
       {"\n \n\t\r\n\r", "End of file"},
@@ -170,7 +170,7 @@ TEST(LireReponse, EchecsDeSaisie) {
   }
 }
 
-TEST(LireReponse, DeuxReponsesALaSuite) {
+TEST(LireReponse, TwoAnswersInARow) {
   std::istringstream clavier("\r\n2*'my model.wyr' ignored\r\n\r\n  models/out.zab , ignored\r\n");
   auto wyr = nom_initial();
   auto zab = nom_initial();
@@ -180,7 +180,7 @@ TEST(LireReponse, DeuxReponsesALaSuite) {
   EXPECT_EQ(nom_de_fichier(zab), "models/out.zab");
 }
 
-TEST(NomDeFichier, BlancsFinauxEtNulsRetires) {
+TEST(NomDeFichier, TrailingBlanksAndNulsRemoved) {
   struct Cas {
     std::string nom;
     std::string fichier;

@@ -123,12 +123,12 @@ const std::string entete = enregistrements({"MODELE", "TITRE ' ZAB - MODELE ....
 
 // ---- The whole file ------------------------------------------------------------------------
 
-TEST(EcrireDonneesZab, FichierEssaiOctetPourOctet) {
+TEST(EcrireDonneesZab, EssaiFileByteForByte) {
   EXPECT_EQ(ecrire_donnees_zab(modele_essai()), test::fixture("essai.zab"));
 }
 
 // A section met twice leaves tables longer than their counts; only the counts are written.
-TEST(EcrireDonneesZab, TablesPlusLonguesQueLesComptes) {
+TEST(EcrireDonneesZab, TablesLongerThanTheCounts) {
   Modele modele = modele_essai();
   ajouter_noeud(modele, 4, {7, 7, 7});
   ajouter_appui(modele, 4, false, blocages({1, 0, 0, 0, 0, 0}));
@@ -143,7 +143,7 @@ TEST(EcrireDonneesZab, TablesPlusLonguesQueLesComptes) {
 
 // ---- Blocks --------------------------------------------------------------------------------
 
-TEST(EcrireDonneesZab, NoeudsEtDeuxTypesAppuis) {
+TEST(EcrireDonneesZab, NodesAndTwoSupportTypes) {
   Modele modele;
   ajouter_noeud(modele, 1, {0, 0, 0});
   ajouter_noeud(modele, 12, {5.25, -1.5, 3});
@@ -182,7 +182,7 @@ TEST(EcrireDonneesZab, NoeudsEtDeuxTypesAppuis) {
 }
 
 // Each cell of the triangle holds its own term: distinct values show where each one lands.
-TEST(EcrireDonneesZab, TriangleSuperieurTermeParTerme) {
+TEST(EcrireDonneesZab, UpperTriangleTermByTerm) {
   Modele modele = modele_minimal();
   std::array<double, 21> rigidite{};
   for (std::size_t t = 0; t < rigidite.size(); ++t) rigidite[t] = static_cast<double>(t + 1);
@@ -206,7 +206,7 @@ TEST(EcrireDonneesZab, TriangleSuperieurTermeParTerme) {
 
 // Equal values make one type whatever the flag; negative zero equals zero; a flag is truncated
 // toward zero and shows an asterisk beyond 0..9.
-TEST(EcrireDonneesZab, TypesAppuisParValeursSeules) {
+TEST(EcrireDonneesZab, SupportTypesByValuesAlone) {
   Modele modele = modele_minimal();
   modele.carap[0] = blocages({1.9, -0.5, 10, 1, 0, 0});
   ajouter_appui(modele, 5, false, blocages({1.9, -0.5, 10, 1, -0.0, 0}));
@@ -235,7 +235,7 @@ TEST(EcrireDonneesZab, TypesAppuisParValeursSeules) {
                                      })));
 }
 
-TEST(EcrireDonneesZab, TypeSectionAvecUnEtatEtUnMateriau) {
+TEST(EcrireDonneesZab, SectionTypeWithAStateAndAMaterial) {
   Modele modele = modele_minimal();
   modele.carac[0] = {0.012, 0.010, 0.010, 2.5e-6, 1.6e-4, 4.2e-5};
   ajouter_point(modele, {{1, {-1.25e5, 3500.0, 0.0, 0.0, -1250.5, 42.0}}});
@@ -269,7 +269,7 @@ TEST(EcrireDonneesZab, TypeSectionAvecUnEtatEtUnMateriau) {
 
 // Each point gives its state to the first type holding one of its elements, with the values of
 // the first line naming it; a type lists its states in point order.
-TEST(EcrireDonneesZab, EtatsRattachesAuxTypesDansLOrdreDesPoints) {
+TEST(EcrireDonneesZab, StatesAttachedToTypesInPointOrder) {
   Modele modele = modele_minimal();
   ajouter_element(modele, {.numero = 2, .noeuds = {1, 1}, .carac = {1, 1, 1, 1, 1, 1}});
   ajouter_point(modele, {{2, {2, 2, 2, 2, 2, 2}}});
@@ -297,7 +297,7 @@ TEST(EcrireDonneesZab, EtatsRattachesAuxTypesDansLOrdreDesPoints) {
 
 // Two materials whose second one is the first again; a unit weight and a Poisson's ratio
 // too wide for their fields.
-TEST(EcrireDonneesZab, MateriauxRegroupes) {
+TEST(EcrireDonneesZab, MaterialsGrouped) {
   Modele modele = modele_minimal();
   ajouter_element(modele, {.numero = 2, .noeuds = {1, 1}, .caram = {2.1e8, 10000.0, 78500.0, 0}});
   ajouter_element(modele, {.numero = 3, .noeuds = {1, 1}, .caram = {2.1e8, 0.3, 78.5, 1.2e-5}});
@@ -322,7 +322,7 @@ TEST(EcrireDonneesZab, MateriauxRegroupes) {
               })));
 }
 
-TEST(EcrireDonneesZab, ElementsExcentrementsEtBlocsDeFin) {
+TEST(EcrireDonneesZab, ElementsEccentricitiesAndClosingBlocks) {
   Modele modele;
   ajouter_noeud(modele, 1, {0, 0, 0});
   ajouter_noeud(modele, 12, {5, 0, 0});
@@ -360,7 +360,7 @@ TEST(EcrireDonneesZab, ElementsExcentrementsEtBlocsDeFin) {
 }
 
 // Listed in the end block only, in both blocks, or (negative zeros) in neither.
-TEST(EcrireDonneesZab, ExcentrementsOrigineEtExtremite) {
+TEST(EcrireDonneesZab, OriginAndEndEccentricities) {
   Modele modele = modele_minimal();
   modele.exce[0] = {0, 0, 0, 1, 0, 0};
   ajouter_element(modele, {.numero = 2, .noeuds = {1, 1}, .exce = {0, 2, 0, 0, 0, -3}});
@@ -389,7 +389,7 @@ struct Ecran {
   Console console{flux};
 };
 
-TEST(EcrireDonneesZab, CentEtatsDeContrainte) {
+TEST(EcrireDonneesZab, HundredStressStates) {
   Modele modele = modele_minimal();
   for (int p = 0; p < 100; ++p) ajouter_point(modele, {{1, {1, 0, 0, 0, 0, 0}}});
   const std::string sortie = ecrire_donnees_zab(modele);
@@ -405,7 +405,7 @@ TEST(EcrireDonneesZab, CentEtatsDeContrainte) {
 }
 
 // A coordinate, a flag and a unit weight too wide: records 6, 9 and 21, in file order.
-TEST(EcrireDonneesZab, ValeursHorsFormatSignaleesParEnregistrement) {
+TEST(EcrireDonneesZab, OutOfFormatValuesReportedByRecord) {
   Modele modele = modele_minimal();
   modele.coor[0] = {1.0e6, 0, -1.0e5};
   modele.carap[0] = blocages({10, 1, 1, 1, 1, 1});
@@ -416,7 +416,7 @@ TEST(EcrireDonneesZab, ValeursHorsFormatSignaleesParEnregistrement) {
   EXPECT_EQ(enregistrements_hors_format(sortie), (std::vector<std::int64_t>{6, 9, 21}));
 }
 
-TEST(EnregistrementsHorsFormat, NumerosDesEnregistrements) {
+TEST(EnregistrementsHorsFormat, RecordNumbers) {
   struct Cas {
     std::string_view sortie;
     std::vector<std::int64_t> numeros;
@@ -436,7 +436,7 @@ TEST(EnregistrementsHorsFormat, NumerosDesEnregistrements) {
 // ---- References ----------------------------------------------------------------------------
 
 // The stop points at the geometry record of the element: slot i was read from line 10 * i.
-TEST(VerifierReferences, PremierElementSansSectionOuSansMateriau) {
+TEST(VerifierReferences, FirstElementWithoutSectionOrMaterial) {
   struct Cas {
     const char* nom;
     std::vector<std::int32_t> nuel, nuelc, nuelm;
@@ -503,7 +503,7 @@ TEST(VerifierReferences, PremierElementSansSectionOuSansMateriau) {
 
 // Records beyond the element count are left from an earlier section: they refer to nothing. A
 // model put together without its input lines stops without a line.
-TEST(VerifierReferences, EnregistrementsAuDelaDuCompte) {
+TEST(VerifierReferences, RecordsBeyondTheCount) {
   Modele modele;
   modele.nuel = {1, 2};
   modele.nuelc = {1, 3, 2};

@@ -227,26 +227,26 @@ TEST(FichierWyr, AReadFailureIsAnErrorForEver) {
   }
 }
 
-TEST(LireLigne, WritesItsTwoConsoleLines) {
+TEST(LireEnregistrement, WritesItsTwoConsoleLines) {
   std::ostringstream ecran;
   Console console(ecran);
   FichierWyr fichier("noeuds 2\n");
   Enregistrement e;
-  ASSERT_TRUE(lire_ligne(fichier, console, e));
+  ASSERT_TRUE(lire_enregistrement(fichier, console, e));
   EXPECT_EQ(e.texte_utile(), "noeuds 2");
   EXPECT_EQ(ecran.str(), "");
-  EXPECT_FALSE(lire_ligne(fichier, console, e));
+  EXPECT_FALSE(lire_enregistrement(fichier, console, e));
   EXPECT_EQ(ecran.str(), " fin de fichier\r\n");
-  EXPECT_FALSE(lire_ligne(fichier, console, e));
+  EXPECT_FALSE(lire_enregistrement(fichier, console, e));
   EXPECT_EQ(ecran.str(), " fin de fichier\r\n erreur i/o\r\n");
 }
 
-TEST(LireLigne, AReadFailureIsAnIoError) {
+TEST(LireEnregistrement, AReadFailureIsAnIoError) {
   std::ostringstream ecran;
   Console console(ecran);
   const auto fichier = par_morceaux("", 1, true);
   Enregistrement e;
-  EXPECT_FALSE(lire_ligne(*fichier, console, e));
+  EXPECT_FALSE(lire_enregistrement(*fichier, console, e));
   EXPECT_EQ(ecran.str(), " erreur i/o\r\n");
 }
 
@@ -364,6 +364,109 @@ TEST(FichierWyr, PasserGoesOnAfterTheRecordsPassed) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The three parts of the record file
+
+// In memory the window is the borrowed bytes themselves, readable to their end, with nothing to
+// fill; over a source it is a buffer, refilled with the bytes ahead kept, readable 128 bytes
+// beyond its data, and sent anywhere by reading the source again.
+TEST(FenetreOctets, BorrowedBytesOrABufferRefilledFromTheSource) {
+  const std::string contenu = chiffres(1000);
+  FenetreOctets memoire(contenu);
+  EXPECT_EQ(memoire.curseur(), contenu.data());
+  EXPECT_FALSE(memoire.a_remplir(contenu.size() + 1));
+  memoire.avancer(10);
+  EXPECT_EQ(memoire.lisibles(memoire.curseur()), 990U);
+  EXPECT_FALSE(memoire.aller_a(999));
+  EXPECT_EQ(memoire.curseur(), contenu.data() + 999);
+  EXPECT_EQ(memoire.taille(), 1000U);
+
+  FenetreOctets blocs(std::make_unique<test::SourceMemoire>(contenu, true, 7), 200);
+  EXPECT_TRUE(blocs.a_remplir(1));
+  blocs.remplir(150);  // short reads of 7 bytes until 150 are at hand
+  ASSERT_GE(blocs.disponible(), 150U);
+  EXPECT_GE(blocs.lisibles(blocs.fin()), 128U);
+  blocs.avancer(140);
+  blocs.remplir(150);  // the 10 bytes ahead move to the start of the buffer
+  EXPECT_EQ(blocs.position(), 140U);
+  EXPECT_EQ(std::string_view(blocs.curseur(), 150), std::string_view(contenu).substr(140, 150));
+  EXPECT_FALSE(blocs.aller_a(145));  // in the window
+  EXPECT_EQ(*blocs.curseur(), contenu[145]);
+  EXPECT_TRUE(blocs.aller_a(900));  // read again from there
+  blocs.remplir(100);
+  EXPECT_EQ(blocs.position(), 900U);
+  EXPECT_EQ(std::string_view(blocs.curseur(), 100), std::string_view(contenu).substr(900));
+  EXPECT_FALSE(blocs.echec());
+
+  // A failing source: the bytes it gave stay, the failure is kept.
+  FenetreOctets en_echec(std::make_unique<SourceMorceaux>("abc", 2, true), 200);
+  en_echec.remplir(10);
+  EXPECT_EQ(en_echec.disponible(), 3U);
+  EXPECT_TRUE(en_echec.echec());
+  EXPECT_FALSE(en_echec.a_remplir(10));
+}
+
+// A record keeps its bytes and its readable margin when the buffer moves under it, so that it
+// can be given back; in memory its margin runs to the end of the input.
+TEST(DecoupeEnregistrements, ARecordGivenBackOutlivesTheBufferAndKeepsItsMargin) {
+  const std::string contenu = "premier\r\n" + x133 + "\ntrois\n";
+  for (const std::size_t bloc : {0, 134}) {
+    SCOPED_TRACE("blocks of " + std::to_string(bloc));
+    FenetreOctets fenetre =
+        bloc == 0 ? FenetreOctets(contenu)
+                  : FenetreOctets(std::make_unique<test::SourceMemoire>(contenu, true, 3), bloc);
+    DecoupeEnregistrements decoupe;
+    TexteLisible ligne;
+    std::uint64_t debut = 99;
+    ASSERT_EQ(decoupe.couper(fenetre, ligne, debut), Lecture::enregistrement);
+    EXPECT_EQ(ligne.texte, "premier");
+    EXPECT_EQ(debut, 0U);
+    EXPECT_GE(ligne.lisibles, bloc == 0 ? contenu.size() : 128U);
+    ASSERT_EQ(decoupe.couper(fenetre, ligne, debut), Lecture::enregistrement);
+    EXPECT_EQ(ligne.texte, x133);
+    EXPECT_EQ(debut, 9U);
+    decoupe.reculer();
+    EXPECT_TRUE(decoupe.en_suspens());
+    TexteLisible rendue;
+    ASSERT_TRUE(decoupe.rendre(rendue));
+    EXPECT_EQ(rendue.texte, x133);
+    EXPECT_FALSE(decoupe.rendre(rendue));
+    ASSERT_EQ(decoupe.couper(fenetre, ligne, debut), Lecture::enregistrement);
+    EXPECT_EQ(ligne.texte, "trois");
+    // The record before, given back after the buffer was refilled for "trois".
+    decoupe.reculer();
+    ASSERT_TRUE(decoupe.rendre(rendue));
+    EXPECT_EQ(rendue.texte, "trois");
+    EXPECT_GE(rendue.lisibles, rendue.texte.size());
+    EXPECT_EQ(decoupe.couper(fenetre, ligne, debut), Lecture::fin_de_fichier);
+    EXPECT_TRUE(decoupe.fin_signalee());
+  }
+}
+
+// Lines are counted one per record and by the number passed over; records passed over one after
+// the other end where the last of them ends; a new start counts from its record's line.
+TEST(SuiviLignes, CountsRecordsAndRecordsPassedOver) {
+  SuiviLignes suivi;
+  EXPECT_EQ(suivi.numero_ligne(), 0);
+  suivi.compter(0);
+  suivi.compter(12);
+  EXPECT_EQ(suivi.repere().position, 12U);
+  EXPECT_EQ(suivi.repere().ligne, 2);
+  EXPECT_EQ(suivi.saut(), std::nullopt);
+  suivi.passer(20, 30, 3);
+  suivi.passer(999, 15, 1);  // after the first run, not from its own start
+  EXPECT_EQ(suivi.saut(), 65U);
+  EXPECT_EQ(suivi.numero_ligne(), 6);
+  suivi.saut_fait();
+  EXPECT_EQ(suivi.saut(), std::nullopt);
+  suivi.compter(65);
+  EXPECT_EQ(suivi.repere().ligne, 7);
+  suivi.passer(80, 5, 1);
+  suivi.repartir({.position = 12, .ligne = 2});
+  EXPECT_EQ(suivi.saut(), std::nullopt);
+  EXPECT_EQ(suivi.numero_ligne(), 1);
 }
 
 // A regular file is read again; a pipe gives its bytes once. A file changed since it was opened

@@ -57,7 +57,7 @@ sigset_t masque_courant() {
 }
 
 // Owner, group and every permission bit, set-group-ID included, go over to the new file.
-TEST(RemplacerSortie, GardeProprietaireGroupeEtDroits) {
+TEST(RemplacerSortie, KeepsOwnerGroupAndPermissions) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may hand a file to another user";
   DossierTemporaire dossier;
   const auto sortie = dossier / "model.zab";
@@ -78,7 +78,7 @@ TEST(RemplacerSortie, GardeProprietaireGroupeEtDroits) {
 }
 
 // A name as long as the folder takes leaves no room for a suffix: the temporary's is shortened.
-TEST(RemplacerSortie, NomLePlusLong) {
+TEST(RemplacerSortie, LongestName) {
   DossierTemporaire dossier;
   const auto sortie = dossier / std::string(255, 'n');
   ecrire_fichier(sortie, ancien);
@@ -92,7 +92,7 @@ TEST(RemplacerSortie, NomLePlusLong) {
 }
 
 // A FIFO is written as it is, and stays a FIFO.
-TEST(RemplacerSortie, TubeNommeEcritEnPlace) {
+TEST(RemplacerSortie, NamedPipeWrittenInPlace) {
   DossierTemporaire dossier;
   const auto tube = dossier / "tube.zab";
   ASSERT_EQ(::mkfifo(tube.c_str(), 0644), 0);
@@ -113,7 +113,7 @@ TEST(RemplacerSortie, TubeNommeEcritEnPlace) {
 
 // The interrupt and termination signals are held back only while the temporary exists: the mask
 // the process had comes back, whether the replacement succeeded or not.
-TEST(RemplacerSortie, MasqueDesSignauxRetabli) {
+TEST(RemplacerSortie, SignalMaskRestored) {
   DossierTemporaire dossier;
   const auto sortie = dossier / "model.zab";
   ecrire_fichier(sortie, ancien);
@@ -131,7 +131,7 @@ TEST(RemplacerSortie, MasqueDesSignauxRetabli) {
 // A termination signal that comes while the temporary exists: the temporary goes, the output
 // stays. Here the signal was already held back by the caller, so the process lives on and the
 // replacement fails; otherwise the signal ends it.
-TEST(RemplacerSortie, SignalEnAttenteAbandonneLeRemplacement) {
+TEST(RemplacerSortie, PendingSignalAbandonsTheReplacement) {
   DossierTemporaire dossier;
   const auto sortie = dossier / "model.zab";
   ecrire_fichier(sortie, ancien);

@@ -62,7 +62,7 @@ Commande verification(std::string modele, bool avertissements = true) {
   return commande;
 }
 
-TEST(AnalyserLigneDeCommande, ArgumentsEnCommande) {
+TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
   struct Cas {
     std::vector<std::string> arguments;
     Commande commande;
@@ -156,7 +156,7 @@ TEST(AnalyserLigneDeCommande, ArgumentsEnCommande) {
   }
 }
 
-TEST(SortieParDefaut, LaDerniereExtensionDuDernierComposant) {
+TEST(SortieParDefaut, TheLastExtensionOfTheLastComponent) {
   struct Cas {
     std::string modele;
     std::string sortie;
@@ -185,7 +185,7 @@ TEST(SortieParDefaut, LaDerniereExtensionDuDernierComposant) {
   }
 }
 
-TEST(TextesAideEtVersion, UsageEtVersionDuProjet) {
+TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
   const std::string aide(texte_aide());
   EXPECT_TRUE(
       aide.starts_with("usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "

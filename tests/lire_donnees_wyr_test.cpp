@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -445,6 +446,15 @@ std::string remplacer_tout(std::string texte, std::string_view ancien, std::stri
   return texte;
 }
 
+// A model whose last block is made of plain lines only, more bytes than a block of the reading.
+std::string modele_a_bloc_simple() {
+  const std::string base = modele_a_contraintes(40);
+  std::string contenu = base.substr(0, base.find("CONTRAINTES GENERALISEES POINT 3"));
+  contenu += "CONTRAINTES GENERALISEES POINT 3 :\n";
+  for (int e = 1; e <= 40; ++e) contenu += std::to_string(e) + " 1.5 -2. 3. 4. 5. 6.\n";
+  return contenu;
+}
+
 // Models whose stress blocks hold every kind of line: plain lines, groups of several records,
 // comments, CR LF and lone CR line ends, a long line cut to a plain record, a short last block,
 // and a line that stops the run.
@@ -467,16 +477,72 @@ std::vector<std::pair<std::string, std::string>> modeles_anticipes() {
       {"short last block",
        base + "CONTRAINTES POINT 4 :\n1 1. 2. 3. 4. 5. 6.\n2 7. 8. 9. 1. 2. 3."},
       {"stop in point 3", arret},
+      {"plain last block", modele_a_bloc_simple()},
   };
 }
 
+// The input of the scan, whose reads past `attente` wait until the second reader has met the end
+// of the file, so that the lines it checked are there when the scan arrives. The bytes the scan
+// reads are counted.
+class SourceEnAttente final : public SourceOctets {
+ public:
+  struct Partage {
+    std::string octets;
+    std::atomic<bool> second_au_bout{false};
+  };
+
+  // Each read gives at most `morceau` bytes.
+  SourceEnAttente(std::shared_ptr<Partage> partage, std::uint64_t attente, bool second,
+                  std::size_t morceau = SIZE_MAX)
+      : partage_(std::move(partage)), attente_(attente), second_(second), morceau_(morceau) {}
+
+  long lire(char* tampon, std::size_t taille) override {
+    const auto& octets = partage_->octets;
+    if (!second_ && position_ >= attente_) {
+      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!partage_->second_au_bout && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    const auto debut = static_cast<std::size_t>(std::min<std::uint64_t>(position_, octets.size()));
+    const std::size_t n = std::min({taille, morceau_, octets.size() - debut});
+    std::copy_n(octets.data() + debut, n, tampon);
+    position_ += n;
+    if (second_ && n == 0) partage_->second_au_bout = true;
+    if (!second_) lus_ += n;
+    return static_cast<long>(n);
+  }
+  [[nodiscard]] bool relisible() const override { return true; }
+  void repositionner(std::uint64_t position) override { position_ = position; }
+  [[nodiscard]] std::optional<std::uint64_t> taille() const override {
+    return partage_->octets.size();
+  }
+  [[nodiscard]] std::unique_ptr<SourceOctets> independante(std::uint64_t position) const override {
+    auto second = std::make_unique<SourceEnAttente>(partage_, 0, true, morceau_);
+    second->position_ = position;
+    return second;
+  }
+  [[nodiscard]] std::uint64_t lus() const { return lus_; }
+
+ private:
+  std::shared_ptr<Partage> partage_;
+  std::uint64_t attente_;
+  bool second_;
+  std::size_t morceau_;
+  std::uint64_t position_ = 0;
+  std::uint64_t lus_ = 0;
+};
+
 // Wherever the second thread starts, however far it has got, and however few lines it may check,
-// the reading gives what it gives on one thread.
+// the reading gives what it gives on one thread. Read in blocks, the scan of the plain last block
+// model waits at the split for the second reader to reach the end: then, when the lines checked
+// ahead hold that block, the scan must take them and pass over bytes it does not read.
 TEST(LireDonneesWyr, StressLinesCheckedAheadGiveTheSameReading) {
   for (const auto& [nom, contenu] : modeles_anticipes()) {
     SCOPED_TRACE(nom);
     FichierWyr seul(contenu);
     const LectureComplete attendu = lire_avec(seul, sans_anticipation);
+    const auto point_3 = contenu.find("POINT 3");
     // Every third record start, and the bytes on either side of one in ten.
     std::vector<std::uint64_t> partages;
     for (std::size_t i = 0, n = 0; i < contenu.size(); ++i) {
@@ -493,13 +559,26 @@ TEST(LireDonneesWyr, StressLinesCheckedAheadGiveTheSameReading) {
           SCOPED_TRACE("split at " + std::to_string(partage) + ", blocks of " +
                        std::to_string(bloc) + ", at most " +
                        (maximum ? std::to_string(*maximum) : "all") + " lines");
-          auto fichier = bloc == 0
-                             ? std::make_unique<FichierWyr>(contenu)
-                             : std::make_unique<FichierWyr>(
-                                   std::make_unique<test::SourceMemoire>(contenu, true, 61), bloc);
-          comparer(lire_avec(*fichier,
-                             {.taille_minimale = 0, .partage = partage, .lignes_maximum = maximum}),
-                   attendu);
+          const ReglageAnticipation reglage{
+              .taille_minimale = 0, .partage = partage, .lignes_maximum = maximum};
+          if (bloc == 0) {
+            FichierWyr fichier(contenu);
+            comparer(lire_avec(fichier, reglage), attendu);
+          } else {
+            auto commun = std::make_shared<SourceEnAttente::Partage>();
+            commun->octets = contenu;
+            const bool attendre = nom == "plain last block";
+            auto source = std::make_unique<SourceEnAttente>(commun, attendre ? partage : UINT64_MAX,
+                                                            false, 61);
+            const auto& lecture = *source;
+            FichierWyr fichier(std::move(source), bloc);
+            comparer(lire_avec(fichier, reglage), attendu);
+            // The second reader starts at the first LF from the byte before the split.
+            const auto lf = contenu.find('\n', partage == 0 ? 0 : partage - 1);
+            if (attendre && (partage == 0 || lf < point_3)) {
+              EXPECT_LT(lecture.lus(), contenu.size());
+            }
+          }
           if (HasFailure()) return;
         }
       }
@@ -526,55 +605,6 @@ TEST(LireDonneesWyr, ASecondThreadRefusedGivesTheSameReading) {
     }
   }
 }
-
-// The input of the scan, whose reads past `attente` wait until the second reader has met the end
-// of the file, so that the lines it checked are there when the scan arrives. The bytes the scan
-// reads are counted.
-class SourceEnAttente final : public SourceOctets {
- public:
-  struct Partage {
-    std::string octets;
-    std::atomic<bool> second_au_bout{false};
-  };
-
-  SourceEnAttente(std::shared_ptr<Partage> partage, std::uint64_t attente, bool second)
-      : partage_(std::move(partage)), attente_(attente), second_(second) {}
-
-  long lire(char* tampon, std::size_t taille) override {
-    const auto& octets = partage_->octets;
-    if (!second_ && position_ >= attente_) {
-      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!partage_->second_au_bout && std::chrono::steady_clock::now() < limite) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-    const auto debut = static_cast<std::size_t>(std::min<std::uint64_t>(position_, octets.size()));
-    const std::size_t n = std::min(taille, octets.size() - debut);
-    std::copy_n(octets.data() + debut, n, tampon);
-    position_ += n;
-    if (second_ && n == 0) partage_->second_au_bout = true;
-    if (!second_) lus_ += n;
-    return static_cast<long>(n);
-  }
-  [[nodiscard]] bool relisible() const override { return true; }
-  void repositionner(std::uint64_t position) override { position_ = position; }
-  [[nodiscard]] std::optional<std::uint64_t> taille() const override {
-    return partage_->octets.size();
-  }
-  [[nodiscard]] std::unique_ptr<SourceOctets> independante(std::uint64_t position) const override {
-    auto second = std::make_unique<SourceEnAttente>(partage_, 0, true);
-    second->position_ = position;
-    return second;
-  }
-  [[nodiscard]] std::uint64_t lus() const { return lus_; }
-
- private:
-  std::shared_ptr<Partage> partage_;
-  std::uint64_t attente_;
-  bool second_;
-  std::uint64_t position_ = 0;
-  std::uint64_t lus_ = 0;
-};
 
 // With the second thread ahead, the scan takes its lines instead of reading them: of the blocks
 // after the split, made of plain lines, it reads little more than the headers.

@@ -315,7 +315,7 @@ struct CasGroupe {
 };
 
 // Every group is followed by the single record of element 99, which the next call must take.
-TEST(GroupesVariables, MiddleValuesOrTheMeanOfOriginAndEnd) {
+TEST(VaryingGroups, MiddleValuesOrTheMeanOfOriginAndEnd) {
   const std::vector<CasGroupe> cas = {
       {"12 Or 2. 2. 2. 2. 2. 2.\nEx 4. 4. 4. 4. 4. 6.\n", {3, 3, 3, 3, 3, 4}},
       {"12 Or 2. 2. 2. 2. 2. 2.\nMi 5. 5. 5. 5. 5. 5.\nEx 4. 4. 4. 4. 4. 4.\n", {5, 5, 5, 5, 5, 5}},
@@ -337,7 +337,7 @@ TEST(GroupesVariables, MiddleValuesOrTheMeanOfOriginAndEnd) {
   }
 }
 
-TEST(GroupesVariables, EachGroupHasItsOwnValues) {
+TEST(VaryingGroups, EachGroupHasItsOwnValues) {
   for (const auto lecture : lectures_de_groupe) {
     Banc banc(
         "1 Or 2. 2. 2. 2. 2. 2.\nMi 8. 8. 8. 8. 8. 8.\nEx 4. 4. 4. 4. 4. 4.\n"
@@ -352,7 +352,7 @@ TEST(GroupesVariables, EachGroupHasItsOwnValues) {
 
 // A record of another shape after an origin or a middle record is never swallowed as part of
 // the group.
-TEST(GroupesVariables, RecordOfTheWrongShapeInAGroupStops) {
+TEST(VaryingGroups, RecordOfTheWrongShapeInAGroupStops) {
   const std::string origine = "12 Or 2. 2. 2. 2. 2. 2.\n";
   const std::string milieu = "Mi 5. 5. 5. 5. 5. 5.\n";
   const std::vector<std::string> suites = {
@@ -401,7 +401,7 @@ struct CasFinDeGroupe {
 };
 
 // The end of the file inside a group: the slot keeps the element number and zero values.
-TEST(GroupesVariables, EndOfFileInsideAGroup) {
+TEST(VaryingGroups, EndOfFileInsideAGroup) {
   const std::vector<CasFinDeGroupe> cas = {
       {"12 Or 2. 2. 2. 2. 2. 2.\n", 12},
       {"13 Or 2. 2. 2. 2. 2. 2.\nMi 5. 5. 5. 5. 5. 5.\n", 13},
@@ -685,7 +685,7 @@ std::vector<CasLecteur> lecteurs(int slot) {
 }
 
 // The end of the file while looking for a record, then a read error for the next slot.
-TEST(TousLesLecteurs, EndOfTheFileLeavesEmptySlotsWithOneLineEach) {
+TEST(EveryReader, EndOfTheFileLeavesEmptySlotsWithOneLineEach) {
   const std::vector<std::string> prefixes = {
       "lecture noeud ", "lecture appui ", "lecture geometrie element ",
       "lecture caracteristiques element ", "lecture materiaux element "};
@@ -710,7 +710,7 @@ TEST(TousLesLecteurs, EndOfTheFileLeavesEmptySlotsWithOneLineEach) {
   EXPECT_EQ(banc.lignes(), console_attendue({" fin de fichier", " erreur i/o"}));
 }
 
-TEST(TousLesLecteurs, SlotsAreClearedEvenWhenNothingIsRead) {
+TEST(EveryReader, SlotsAreClearedEvenWhenNothingIsRead) {
   Banc banc("");
   std::int32_t nombre = 5;
   std::int32_t autre = 5;
@@ -762,7 +762,7 @@ struct CasIllisible {
 };
 
 // A stored value that does not decode stops the run; nothing is stored in its place.
-TEST(TousLesLecteurs, ValueThatDoesNotDecodeStops) {
+TEST(EveryReader, ValueThatDoesNotDecodeStops) {
   const std::string trop_long = "1.00000000000000000000001";  // 25 characters
   const std::string reels = " 1. 1. 1. 1. 1. 1.";
   const std::vector<CasIllisible> cas = {

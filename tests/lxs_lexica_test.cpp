@@ -354,7 +354,7 @@ TEST(DecodageReel, AcceptedZonesGiveTheCorrectlyRoundedValue) {
   };
   for (const auto& [zone, attendu] : cas) {
     double valeur = temoin_reel;
-    EXPECT_TRUE(lxs_decodage_reel_d(zone, valeur)) << zone;
+    EXPECT_TRUE(lxs_decodage_reel(zone, valeur)) << zone;
     EXPECT_EQ(bits(valeur), bits(attendu)) << zone << " gave " << valeur;
   }
 }
@@ -363,11 +363,11 @@ TEST(DecodageReel, NegativeZeroKeepsItsSign) {
   for (const std::string zone :
        {"-0", "-0.0", "-.0", "-0E5", "-0.000D-286", "-0.00000000000000000000"}) {
     double valeur = temoin_reel;
-    EXPECT_TRUE(lxs_decodage_reel_d(zone, valeur)) << zone;
+    EXPECT_TRUE(lxs_decodage_reel(zone, valeur)) << zone;
     EXPECT_EQ(bits(valeur), bits(-0.0)) << zone;
   }
   double valeur = temoin_reel;
-  EXPECT_TRUE(lxs_decodage_reel_d("+0.0", valeur));
+  EXPECT_TRUE(lxs_decodage_reel("+0.0", valeur));
   EXPECT_EQ(bits(valeur), bits(0.0));
 }
 
@@ -412,7 +412,7 @@ TEST(DecodageReel, RejectedZonesLeaveTheTargetUnchanged) {
   };
   for (const auto& [zone, raison] : cas) {
     double valeur = temoin_reel;
-    EXPECT_FALSE(lxs_decodage_reel_d(zone, valeur)) << zone << ": " << raison;
+    EXPECT_FALSE(lxs_decodage_reel(zone, valeur)) << zone << ": " << raison;
     EXPECT_EQ(bits(valeur), bits(temoin_reel)) << zone << ": " << raison;
   }
 }
@@ -434,7 +434,7 @@ TEST(DecodageReel, AcceptsExactlyItsGrammarOnRandomZones) {
     if (essai % 3 == 0) zone.insert(0, "1E");          // long exponents and the 286 limit
     if (essai % 7 == 0) zone += std::string(16, '0');  // around the 24-character limit
     double valeur = temoin_reel;
-    ASSERT_EQ(lxs_decodage_reel_d(zone, valeur), reel_attendu(zone)) << '"' << zone << '"';
+    ASSERT_EQ(lxs_decodage_reel(zone, valeur), reel_attendu(zone)) << '"' << zone << '"';
   }
 }
 
@@ -504,7 +504,7 @@ TEST(DecodageReel, BitIdenticalToFromCharsOnRandomZones) {
         std::from_chars(texte.data(), texte.data() + texte.size(), reference);
     ASSERT_TRUE(erreur == std::errc{} && fin == texte.data() + texte.size()) << zone;
     double valeur = temoin_reel;
-    ASSERT_TRUE(lxs_decodage_reel_d(zone, valeur)) << zone;
+    ASSERT_TRUE(lxs_decodage_reel(zone, valeur)) << zone;
     ASSERT_EQ(bits(valeur), bits(reference))
         << zone << ": " << valeur << " instead of " << reference;
     ++decodes;
@@ -539,7 +539,7 @@ std::optional<FormeLue> par_la_table_des_zones(std::string_view ligne) {
   for (int k = 1; k < 7; ++k) {
     const auto zone = zones.zone(ligne, k);
     if (lxs_quel_terme(zone) != Terme::reel ||
-        !lxs_decodage_reel_d(zone, lue.valeurs[static_cast<std::size_t>(k - 1)])) {
+        !lxs_decodage_reel(zone, lue.valeurs[static_cast<std::size_t>(k - 1)])) {
       return std::nullopt;
     }
   }
@@ -681,7 +681,7 @@ TEST(LectureReels, AgreesWithTheDecoderWheneverItTakesARecord) {
     ASSERT_EQ(zones.nzones, 4) << '"' << ligne << '"';
     for (int k = 0; k < 4; ++k) {
       double attendue = 0.0;
-      ASSERT_TRUE(lxs_decodage_reel_d(zones.zone(ligne, k), attendue)) << '"' << ligne << '"';
+      ASSERT_TRUE(lxs_decodage_reel(zones.zone(ligne, k), attendue)) << '"' << ligne << '"';
       EXPECT_EQ(bits(lues[static_cast<std::size_t>(k)]), bits(attendue)) << '"' << ligne << '"';
     }
   }

@@ -70,31 +70,30 @@ std::vector<Cas> cas_de_pannes() {
   const std::string essai_zab = fixture("essai.zab");
   const std::string ancien = "ancien contenu\r\n";
   return {
-      {"OctetsNulsDansUnCommentaire", essai_avec(std::string("titre\0\0 bis\n", 12)),
+      {"NulBytesInAComment", essai_avec(std::string("titre\0\0 bis\n", 12)),
        "model.wyr\nmodel.zab\n", 0, std::string(comptes_essai), "", essai_zab},
-      {"OctetsAuDela127", essai_avec("\xc3\xa9l\xe9ments \xff\xfe\n"), "model.wyr\nmodel.zab\n", 0,
+      {"BytesBeyond127", essai_avec("\xc3\xa9l\xe9ments \xff\xfe\n"), "model.wyr\nmodel.zab\n", 0,
        std::string(comptes_essai), "", essai_zab},
-      {"LigneDUnMegaOctet", essai_avec(std::string(1 << 20, 'x') + "\n"), "model.wyr\nmodel.zab\n",
+      {"LineOfOneMegabyte", essai_avec(std::string(1 << 20, 'x') + "\n"), "model.wyr\nmodel.zab\n",
        0, std::string(comptes_essai), "", essai_zab},
-      {"SeulementDesFinsDeLigne", std::string(1000, '\n'), "model.wyr\nmodel.zab\n", 1,
-       std::string(incomplet), std::string(incomplet_erreurs), std::nullopt},
-      {"SeulementDesCR", std::string(1000, '\r'), "model.wyr\nmodel.zab\n", 1,
-       std::string(incomplet), std::string(incomplet_erreurs), ancien, ancien},
-      {"EntreeEstUnDossier", std::nullopt, "./\nmodel.zab\n", 2, "",
-       "wyrzab: './' is a directory\n", std::nullopt},
-      {"EntreeIllisible", essai_avec(""), "model.wyr\nmodel.zab\n", 2, "",
+      {"OnlyLineEnds", std::string(1000, '\n'), "model.wyr\nmodel.zab\n", 1, std::string(incomplet),
+       std::string(incomplet_erreurs), std::nullopt},
+      {"OnlyCRs", std::string(1000, '\r'), "model.wyr\nmodel.zab\n", 1, std::string(incomplet),
+       std::string(incomplet_erreurs), ancien, ancien},
+      {"InputIsAFolder", std::nullopt, "./\nmodel.zab\n", 2, "", "wyrzab: './' is a directory\n",
+       std::nullopt},
+      {"UnreadableInput", essai_avec(""), "model.wyr\nmodel.zab\n", 2, "",
        "wyrzab: Permission denied trying to open file 'model.wyr'\n", std::nullopt, std::nullopt,
        true},
-      {"ClavierFermeAvantLaPremiereReponse", essai_avec(""), "", 2, "", "wyrzab: End of file\n",
+      {"KeyboardClosedBeforeTheFirstAnswer", essai_avec(""), "", 2, "", "wyrzab: End of file\n",
        std::nullopt, std::nullopt, false, " nom du fichier wyr :\r\n"},
-      {"ClavierFermeAvantLaSecondeReponse", essai_avec(""), "model.wyr\n", 2, "",
+      {"KeyboardClosedBeforeTheSecondAnswer", essai_avec(""), "model.wyr\n", 2, "",
        "wyrzab: End of file\n", std::nullopt},
-      {"SortieDansUnDossierAbsent", essai_avec(""), "model.wyr\nabsent/model.zab\n", 2, "",
+      {"OutputInAMissingFolder", essai_avec(""), "model.wyr\nabsent/model.zab\n", 2, "",
        "wyrzab: Cannot open file 'absent/model.zab': No such file or directory\n", std::nullopt},
-      {"SortieEnLectureSeule", essai_avec(""), "model.wyr\nmodel.zab\n", 2, "",
+      {"ReadOnlyOutput", essai_avec(""), "model.wyr\nmodel.zab\n", 2, "",
        "wyrzab: Permission denied trying to open file 'model.zab'\n", ancien, ancien, true},
-      {"SortieSurUnDisquePlein", essai_avec(""), "model.wyr\n/dev/full\n", 2,
-       std::string(comptes_essai),
+      {"OutputOnAFullDisk", essai_avec(""), "model.wyr\n/dev/full\n", 2, std::string(comptes_essai),
        "wyrzab: Cannot write file '/dev/full': No space left on device\n", std::nullopt},
   };
 }
@@ -106,7 +105,7 @@ void PrintTo(const Cas& c, std::ostream* flux) {
 
 class Pannes : public testing::TestWithParam<Cas> {};
 
-TEST_P(Pannes, MessageStatutEtFichiers) {
+TEST_P(Pannes, MessageStatusAndFiles) {
   const Cas& c = GetParam();
   DossierTemporaire dossier;
   if (c.entree) ecrire_fichier(dossier / "model.wyr", *c.entree);
@@ -134,12 +133,12 @@ TEST_P(Pannes, MessageStatutEtFichiers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Binaire, Pannes, testing::ValuesIn(cas_de_pannes()),
+INSTANTIATE_TEST_SUITE_P(Binary, Pannes, testing::ValuesIn(cas_de_pannes()),
                          [](const auto& parametre) { return parametre.param.nom; });
 
 // The real binary with names and options on its command line: nothing is asked, and a stop
 // points at its line on standard error.
-TEST(BinaireAvecArguments, NomsOptionsEtPlaces) {
+TEST(BinaryWithArguments, NamesOptionsAndPlaces) {
   struct CasArguments {
     const char* nom;
     std::vector<std::string> arguments;
@@ -200,7 +199,7 @@ TEST(BinaireAvecArguments, NomsOptionsEtPlaces) {
   }
 }
 
-TEST(BinaireAvecArguments, Aide) {
+TEST(BinaryWithArguments, Help) {
   DossierTemporaire dossier;
   for (const char* option : {"-h", "--help"}) {
     const auto resultat = test::lancer_wyrzab("", dossier.chemin(), false, {option});
@@ -216,7 +215,7 @@ TEST(BinaireAvecArguments, Aide) {
 
 // The picture through the real binary: written with the output, also after out-of-format
 // values, never after a stop, never over the input or the output; the output is written first.
-TEST(BinaireAvecDessin, OptionsEtFichiers) {
+TEST(BinaryWithPicture, OptionsAndFiles) {
   enum class Dessin { absent, nouveau, ancien };  // p.svg afterwards
   struct CasDessin {
     const char* nom;
@@ -661,21 +660,21 @@ std::vector<CasEcriture> cas_d_ecriture() {
   const std::string console_essai = std::string(invites) + std::string(comptes_essai);
   const auto console_fermee = "wyrzab: Cannot write to the console\n";
   return {
-      {.nom = "RemplaceeAvecSesDroits",
+      {.nom = "ReplacedWithItsPermissions",
        .preparer =
            [](const fs::path& d) {
              sortie_ancienne(d);
              fs::permissions(d / "model.zab", fs::perms::owner_read | fs::perms::owner_write |
                                                   fs::perms::others_read);
            }},
-      {.nom = "LimiteDeTailleEnCoursDEcriture",
+      {.nom = "SizeLimitWhileWriting",
        .preparer = sortie_ancienne,
        .lancement = {.limite_taille = 1024},
        .statut = 2,
        .erreurs = "wyrzab: Cannot write file 'model.zab': File too large\n",
        .apres = Apres::intacte},
       // The out-of-format lines describe a written file: none when the write failed.
-      {.nom = "HorsFormatPuisLimiteDeTaille",
+      {.nom = "OutOfFormatThenSizeLimit",
        .preparer =
            [](const fs::path& d) {
              sortie_ancienne(d);
@@ -686,7 +685,7 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .statut = 2,
        .erreurs = "wyrzab: Cannot write file 'model.zab': File too large\n",
        .apres = Apres::intacte},
-      {.nom = "DisqueRamPlein",
+      {.nom = "FullRamDisk",
        .preparer =
            [](const fs::path& d) {
              ecrire_fichier(d / "model.wyr", modele_de(300));
@@ -701,14 +700,14 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .sortie = "ram/model.zab",
        .apres = Apres::intacte,
        .disque_ram = true},
-      {.nom = "InterruptionPendantLEcriture",
+      {.nom = "InterruptionWhileWriting",
        .preparer = sortie_ancienne,
        .lancement = {.signaux_en_attente = {SIGINT}},
        .statut = 2,
        .erreurs = "wyrzab: Cannot write file 'model.zab': Interrupted system call\n",
        .apres = Apres::intacte},
       // Two levels of links, relative to their folders: the links stay, the final target is new.
-      {.nom = "LienSymbolique",
+      {.nom = "SymbolicLink",
        .preparer =
            [](const fs::path& d) {
              fs::create_directory(d / "liens");
@@ -723,7 +722,7 @@ std::vector<CasEcriture> cas_d_ecriture() {
              EXPECT_TRUE(fs::is_symlink(d / "liens/relai"));
            }},
       // Both names show the new bytes.
-      {.nom = "LienPhysique",
+      {.nom = "HardLink",
        .preparer =
            [](const fs::path& d) {
              sortie_ancienne(d);
@@ -736,7 +735,7 @@ std::vector<CasEcriture> cas_d_ecriture() {
            }},
       {.nom = "DevNull", .clavier = "model.wyr\n/dev/null\n", .sortie = "/dev/null"},
       // The user may write the file but create nothing beside it.
-      {.nom = "DossierEnLectureSeule",
+      {.nom = "ReadOnlyFolder",
        .preparer =
            [](const fs::path& d) {
              fs::create_directory(d / "ferme");
@@ -753,7 +752,7 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .sortie = "ferme/model.zab",
        .apres = Apres::en_place},
       // Root's file, which nobody may write: a new file of his would not keep root as owner.
-      {.nom = "SortieDUnAutreUtilisateur",
+      {.nom = "OutputOfAnotherUser",
        .preparer =
            [](const fs::path& d) {
              sortie_ancienne(d);
@@ -765,21 +764,21 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .racine = true,
        .verifier = [](const fs::path& d) { EXPECT_EQ(etat_de(d / "model.zab").st_uid, 0U); }},
       // The console fails before the output would be replaced: it stays as it was.
-      {.nom = "ConsoleTubeFerme",
+      {.nom = "ConsolePipeClosed",
        .preparer = sortie_ancienne,
        .lancement = {.ecran = test::Ecran::tube_ferme},
        .statut = 2,
        .erreurs = console_fermee,
        .console = std::nullopt,
        .apres = Apres::intacte},
-      {.nom = "ConsoleSurDevFull",
+      {.nom = "ConsoleOnDevFull",
        .preparer = sortie_ancienne,
        .lancement = {.ecran = test::Ecran::plein},
        .statut = 2,
        .erreurs = console_fermee,
        .console = std::nullopt,
        .apres = Apres::intacte},
-      {.nom = "ConsoleFermee",
+      {.nom = "ConsoleClosed",
        .preparer = sortie_ancienne,
        .lancement = {.ecran = test::Ecran::ferme},
        .statut = 2,
@@ -963,7 +962,7 @@ std::vector<CasEcriture> cas_de_signaux() {
 
 class Ecriture : public testing::TestWithParam<CasEcriture> {};
 
-TEST_P(Ecriture, StatutMessageEtSortie) {
+TEST_P(Ecriture, StatusMessageAndOutput) {
   const CasEcriture& c = GetParam();
   DossierTemporaire dossier;
   fs::permissions(dossier.chemin(), fs::perms::all);  // reachable by nobody
@@ -1013,7 +1012,7 @@ TEST_P(Ecriture, StatutMessageEtSortie) {
   if (c.verifier) c.verifier(dossier.chemin());
 }
 
-INSTANTIATE_TEST_SUITE_P(Binaire, Ecriture, testing::ValuesIn(cas_d_ecriture()),
+INSTANTIATE_TEST_SUITE_P(Binary, Ecriture, testing::ValuesIn(cas_d_ecriture()),
                          [](const auto& parametre) { return parametre.param.nom; });
 INSTANTIATE_TEST_SUITE_P(Signaux, Ecriture, testing::ValuesIn(cas_de_signaux()),
                          [](const auto& parametre) { return parametre.param.nom; });

@@ -61,7 +61,7 @@ constexpr double infini = std::numeric_limits<double>::infinity();
 
 // 1E-162 squares below the smallest double, 2E-162 (the gap between 1E-162 and -1E-162) and
 // 1.6E-162 do not.
-TEST(Regrouper, CasDeReference) {
+TEST(Regrouper, ReferenceCases) {
   const std::vector<CasRegroupement> cas = {
       {"vide", {}, {}, {}},
       {"zero negatif egal a zero", {{0, 1, 2, 3}, {-0.0, 1, 2, 3}}, {1, 1}, {1}},
@@ -190,7 +190,7 @@ void comparer_au_hasard(std::uint64_t premiere_graine) {
   EXPECT_GT(plusieurs_candidats, 0);
 }
 
-TEST(Regrouper, DonneLeRegroupementParPairesSurDesLignesAuHasard) {
+TEST(Regrouper, GivesThePairwiseGroupingOnRandomLines) {
   comparer_au_hasard<4>(1000);
   comparer_au_hasard<6>(2000);
   comparer_au_hasard<21>(3000);
@@ -198,7 +198,7 @@ TEST(Regrouper, DonneLeRegroupementParPairesSurDesLignesAuHasard) {
 
 // ---- Position index ------------------------------------------------------------------------
 
-TEST(IndexRangs, DonneLePremierRangCommeLaRechercheLineaire) {
+TEST(IndexRangs, GivesTheFirstRankAsTheLinearSearch) {
   constexpr std::int32_t extremes[] = {std::numeric_limits<std::int32_t>::min(),
                                        std::numeric_limits<std::int32_t>::max()};
   for (std::uint64_t graine = 0; graine < 200; ++graine) {
@@ -220,7 +220,7 @@ TEST(IndexRangs, DonneLePremierRangCommeLaRechercheLineaire) {
 }
 
 // Numbers that share their low bits all land near each other unless the hash spreads them.
-TEST(IndexRangs, ListePleineDeNombresProches) {
+TEST(IndexRangs, ListFullOfCloseNumbers) {
   std::vector<std::int32_t> valeurs;
   for (std::int32_t i = 0; i < 10000; ++i) valeurs.push_back((i % 5000) << 16);
   const IndexRangs index(valeurs);
@@ -239,7 +239,7 @@ PointContrainte point_de(std::vector<std::int32_t> elements) {
 
 // Records 1 and 3 form type 1 and come before record 2 (type 2): element 9 of record 3 wins
 // over element 8 of record 2 although 8 comes first among the lines.
-TEST(ChercherEtatsContrainte, OrdreDesTypesPuisDesEnregistrements) {
+TEST(ChercherEtatsContrainte, OrderOfTypesThenOfRecords) {
   const std::vector<std::int32_t> nuelc = {7, 8, 9};
   const Regroupement sections{{1, 2, 1}, {1, 2}};
   const std::vector<PointContrainte> points = {point_de({8, 9, 9}), point_de({8, 8}),
@@ -250,7 +250,7 @@ TEST(ChercherEtatsContrainte, OrdreDesTypesPuisDesEnregistrements) {
 
 // A point with fewer lines than elements: the lines not read hold element 0, which a section
 // record of element 0 finds; lines beyond nele are not looked at.
-TEST(ChercherEtatsContrainte, LignesNonLuesEtLignesEnTrop) {
+TEST(ChercherEtatsContrainte, LinesNotReadAndLinesTooMany) {
   const std::vector<std::int32_t> nuelc = {0, 4};
   const Regroupement sections{{1, 2}, {1, 2}};
   const std::vector<PointContrainte> points = {point_de({4}), point_de({4, 3, 0})};
@@ -258,7 +258,7 @@ TEST(ChercherEtatsContrainte, LignesNonLuesEtLignesEnTrop) {
   EXPECT_EQ(chercher_etats_contrainte(nuelc, sections, points, 2), attendu);
 }
 
-TEST(ChercherEtatsContrainte, DonneLaRechercheLineaireSurDesModelesAuHasard) {
+TEST(ChercherEtatsContrainte, GivesTheLinearSearchOnRandomModels) {
   int etats_trouves = 0;
   int points_sans_etat = 0;
   int etats_sur_ligne_non_lue = 0;

@@ -120,7 +120,7 @@ const std::string ancien = "ancien contenu\r\n";
 
 // Console and file failures: status 2, the reason on the error stream, and nothing opened that
 // should not have been.
-TEST(Executer, EchecsDuDialogueEtDesFichiers) {
+TEST(Executer, DialogueAndFileFailures) {
   const std::string essai = fixture("essai.wyr");
   const CasEchec cas[] = {
       {"SansReponse", preparer_essai, "", "End of file", {{"essai.wyr", essai}}, false},
@@ -226,7 +226,7 @@ TEST(Executer, EchecsDuDialogueEtDesFichiers) {
   }
 }
 
-TEST(Executer, ConsoleEnEchec) {
+TEST(Executer, FailingConsole) {
   DossierTemporaire dossier;
   preparer_essai(dossier.chemin());
   std::istringstream clavier(dans(dossier, "'@/essai.wyr'\n'@/sortie.zab'\n"));
@@ -257,7 +257,7 @@ class EcranLimite : public std::streambuf {
 
 // The console is checked before the output is replaced, then after the out-of-format lines,
 // which follow the write: the output is as it was, or written whole.
-TEST(Executer, ConsoleQuiEchoueEnCours) {
+TEST(Executer, ConsoleThatFailsMidway) {
   const auto lignes_essai = console_essai();
   struct Cas {
     const char* nom;
@@ -312,7 +312,7 @@ std::optional<Execution> executer_sans_privileges(const std::string& clavier) {
   return execution;
 }
 
-TEST(Executer, PermissionRefusee) {
+TEST(Executer, PermissionDenied) {
   const std::string essai = fixture("essai.wyr");
   DossierTemporaire dossier;
   const auto& d = dossier.chemin();
@@ -349,7 +349,7 @@ TEST(Executer, PermissionRefusee) {
   verifier_apres(dossier, {{"lecture.zab", ancien}, {"ferme/sortie.zab", std::nullopt}});
 }
 
-TEST(Executer, ConversionComplete) {
+TEST(Executer, CompleteConversion) {
   DossierTemporaire dossier;
   preparer_essai(dossier.chemin());
   const auto execution = executer_dialogue(dans(dossier, "'@/essai.wyr'\n'@/essai.zab'\n"));
@@ -359,7 +359,7 @@ TEST(Executer, ConversionComplete) {
   EXPECT_EQ(lire_fichier(dossier / "essai.zab"), fixture("essai.zab"));
 }
 
-TEST(Executer, SortieExistantePlusLongueRemplaceeExactement) {
+TEST(Executer, LongerExistingOutputReplacedExactly) {
   DossierTemporaire dossier;
   preparer_essai(dossier.chemin());
   ecrire_fichier(dossier / "essai.zab", fixture("essai.zab") + std::string(5000, 'X'));
@@ -369,7 +369,7 @@ TEST(Executer, SortieExistantePlusLongueRemplaceeExactement) {
 }
 
 // A field too wide for its format: the file is written all the same, but the run reports 1.
-TEST(Executer, ValeurHorsFormatEcriteAvecStatut1) {
+TEST(Executer, OutOfFormatValueWrittenWithStatus1) {
   DossierTemporaire dossier;
   ecrire_fichier(dossier / "hors_format.wyr", fixture("hors_format.wyr"));
   const auto attendu = sortie_hors_format();
@@ -385,7 +385,7 @@ TEST(Executer, ValeurHorsFormatEcriteAvecStatut1) {
 }
 
 // A stop of the reader leaves the output as the open left it.
-TEST(Executer, ArretLaisseLaSortieIntacte) {
+TEST(Executer, StopLeavesTheOutputUntouched) {
   DossierTemporaire dossier;
   ecrire_fichier(dossier / "vide.wyr", "");
   ecrire_fichier(dossier / "ancien.zab", ancien);
@@ -405,7 +405,7 @@ TEST(Executer, ArretLaisseLaSortieIntacte) {
 }
 
 // The real binary with its dialogue on standard input.
-TEST(Binaire, ConversionDuPetitModele) {
+TEST(Binary, ConversionOfTheSmallModel) {
   struct Cas {
     std::string clavier;
     std::string sortie;
@@ -427,7 +427,7 @@ TEST(Binaire, ConversionDuPetitModele) {
   }
 }
 
-TEST(Binaire, EchecsDuDialogue) {
+TEST(Binary, DialogueFailures) {
   struct Cas {
     std::string clavier;
     std::string ecran;
@@ -482,7 +482,7 @@ Execution executer_avec(const DossierTemporaire& dossier, const std::vector<std:
 }
 
 // The same run as the dialogue, less its two prompt lines: console, status, error lines, file.
-TEST(ExecuterAvecNoms, CommeLeDialogueSansLesInvites) {
+TEST(ExecuterWithNames, LikeTheDialogueWithoutThePrompts) {
   for (const char* modele : {"essai", "hors_format"}) {
     SCOPED_TRACE(modele);
     DossierTemporaire dossier;
@@ -501,7 +501,7 @@ TEST(ExecuterAvecNoms, CommeLeDialogueSansLesInvites) {
   }
 }
 
-TEST(ExecuterAvecNoms, SortieParDefaut) {
+TEST(ExecuterWithNames, DefaultOutput) {
   struct Cas {
     std::string modele;
     std::string sortie;
@@ -527,7 +527,7 @@ TEST(ExecuterAvecNoms, SortieParDefaut) {
 }
 
 // The file rules of the dialogue hold for names given on the command line.
-TEST(ExecuterAvecNoms, EchecsDesFichiers) {
+TEST(ExecuterWithNames, FileFailures) {
   const std::string essai = fixture("essai.wyr");
   struct Cas {
     const char* nom;
@@ -570,7 +570,7 @@ TEST(ExecuterAvecNoms, EchecsDesFichiers) {
 
 // Help and version on standard output, a wrong command line as one line on standard error;
 // nothing is asked and no file is opened.
-TEST(ExecuterAvecOptions, AideVersionEtErreursDUsage) {
+TEST(ExecuterWithOptions, HelpVersionAndUsageErrors) {
   const std::string usage =
       " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
       "[OUTPUT]])\n";
@@ -603,7 +603,7 @@ TEST(ExecuterAvecOptions, AideVersionEtErreursDUsage) {
   }
 }
 
-TEST(ExecuterAvecOptions, AideSurUneConsoleEnEchec) {
+TEST(ExecuterWithOptions, HelpOnAFailingConsole) {
   std::istringstream clavier;
   std::ostream ecran(nullptr);  // every write fails
   std::ostringstream erreurs;
@@ -664,7 +664,7 @@ struct CasArret {
 };
 
 // Every kind of stop: its console line, and on standard error the same text at its place.
-TEST(ExecuterAvecNoms, ArretsAvecLeurLigne) {
+TEST(ExecuterWithNames, StopsWithTheirLine) {
   const std::string cent_un_points = points(101);
   const CasArret cas[] = {
       {"CompteNonEntier", remplacer(2, "noeuds x"), 2, "erreur lecture nombre de noeuds"},

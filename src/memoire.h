@@ -1,0 +1,27 @@
+#pragma once
+// Page and heap advice, in one place. A large model writes tens of megabytes of fresh memory, and
+// a fresh 4 KiB page costs several microseconds on some virtual machines; in 2 MiB pages it costs
+// hundreds of times less. Everything here is only advice to the allocator and the system: nothing
+// changes where it fails. The entry starts it (preparer_memoire) once the input's size is known.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace wyrzab {
+
+// For an input of at least `taille_grandes_pages` bytes the heap is grown once, by enough for the
+// whole model, marked for large pages, and the allocations of the run are taken from it (the
+// lines checked ahead on the second thread are mapped apart). A small input keeps 4 KiB pages,
+// so that its peak memory stays small.
+inline constexpr std::uint64_t taille_grandes_pages = std::uint64_t{8} << 20;
+void preparer_memoire(std::uint64_t taille_entree);
+
+// Memory about to be written whole: its page tables are filled in one call, which costs about half
+// of the faults its first touches would take.
+void preparer_pages(void* debut, std::size_t octets);
+
+// Memory outside the heap, or larger than the heap's growth, asks for large pages: the whole
+// 2 MiB pages that lie within it.
+void conseiller_grandes_pages(void* debut, std::size_t octets);
+
+}  // namespace wyrzab
