@@ -15,8 +15,9 @@
 //   Proved by LectureDecimale.AgreesWithTheZonesWheneverItTakesARecord and
 //   LectureReels.AgreesWithTheDecoderWheneverItTakesARecord.
 // - The mask check (lxs_verification_decimale, `verifier_reels`): the stress lines of an input
-//   read twice, whose values are read again later, in the scan and on the second thread. Proved
-//   by VerificationDecimale.AgreesWithTheZonesOnRandomRecords.
+//   read twice, whose values are read again later, in the scan and on the second thread; the
+//   bytes are classified with 32-byte vectors where the processor has them, else 16-byte ones.
+//   Proved by VerificationDecimale.AgreesWithTheZonesOnRandomRecords, which runs both.
 //
 // A record a quick route does not take goes on to the table, so a quick route that refuses too
 // much only costs time; the tests check that whatever it takes, the table reads the same way.
@@ -29,6 +30,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace wyrzab {
@@ -458,6 +462,15 @@ struct Colonnes {
   std::array<std::uint64_t, 2> e{};
 };
 
+// Word `mot` of each mask, in the order blancs, chiffres, points, signes, e.
+inline void ranger(const std::array<std::uint64_t, 5>& bits, std::size_t mot, Colonnes& c) {
+  c.blancs[mot] = bits[0];
+  c.chiffres[mot] = bits[1];
+  c.points[mot] = bits[2];
+  c.signes[mot] = bits[3];
+  c.e[mot] = bits[4];
+}
+
 // The columns of 64 bytes from `p` into word `mot`.
 inline void ajouter_64(const char* p, std::size_t mot, Colonnes& c) {
 #if defined(__SSE2__)
@@ -475,11 +488,7 @@ inline void ajouter_64(const char* p, std::size_t mot, Colonnes& c) {
                             _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
     ajouter(4, _mm_cmpeq_epi8(v, _mm_set1_epi8('E')));
   }
-  c.blancs[mot] = bits[0];
-  c.chiffres[mot] = bits[1];
-  c.points[mot] = bits[2];
-  c.signes[mot] = bits[3];
-  c.e[mot] = bits[4];
+  ranger(bits, mot, c);
 #else
   for (std::size_t i = 0; i < 64; ++i) {
     const char car = p[i];
@@ -493,9 +502,33 @@ inline void ajouter_64(const char* p, std::size_t mot, Colonnes& c) {
 #endif
 }
 
+#if defined(__x86_64__)
+// The same with 32-byte vectors, on a processor that has them: half the operations, on the
+// stress lines that make most of a model.
+__attribute__((target("avx2"))) void ajouter_64_avx2(const char* p, std::size_t mot, Colonnes& c) {
+  std::array<std::uint64_t, 5> bits{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+    const __m256i chiffre = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+    const std::array<int, 5> egaux{
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))),
+        _mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_min_epu8(chiffre, _mm256_set1_epi8(9)), chiffre)),
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'))),
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')),
+                                             _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')))),
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('E')))};
+    for (std::size_t j = 0; j < bits.size(); ++j) {
+      bits[j] |= std::uint64_t{static_cast<std::uint32_t>(egaux[j])} << (32 * k);
+    }
+  }
+  ranger(bits, mot, c);
+}
+#endif
+
 // The columns of a record of at most colonnes_verifiees characters. The bytes that follow it are
 // read too when `lisibles` allows; otherwise the record is first copied among blanks.
-Colonnes colonnes(std::string_view ligne, std::size_t lisibles) {
+Colonnes colonnes(std::string_view ligne, std::size_t lisibles, VecteursVerification vecteurs) {
   Colonnes c;
   const char* debut = ligne.data();
   std::array<char, 128> copie;  // the two words of columns
@@ -504,6 +537,15 @@ Colonnes colonnes(std::string_view ligne, std::size_t lisibles) {
     std::memcpy(copie.data(), ligne.data(), ligne.size());
     debut = copie.data();
   }
+#if defined(__x86_64__)
+  if (vecteurs == VecteursVerification::plus_larges && __builtin_cpu_supports("avx2") != 0) {
+    ajouter_64_avx2(debut, 0, c);
+    if (ligne.size() >= 64) ajouter_64_avx2(debut + 64, 1, c);
+    return c;
+  }
+#else
+  static_cast<void>(vecteurs);
+#endif
   ajouter_64(debut, 0, c);
   if (ligne.size() >= 64) ajouter_64(debut + 64, 1, c);
   return c;
@@ -624,7 +666,8 @@ std::size_t lire_entier_en_tete(std::string_view ligne, std::int32_t& entier) {
 
 }  // namespace
 
-bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier, std::size_t nreels) {
+bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier, std::size_t nreels,
+                               VecteursVerification vecteurs) {
   const std::string_view ligne = lisible.texte.substr(0, colonnes_enregistrement);
   const std::size_t lisibles = lisible.lisibles;
   std::int32_t lu = 0;
@@ -634,7 +677,7 @@ bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier, std::
   // the decoders.
   const std::string_view reels = ligne.substr(fin_entier);
   if (reels.size() > colonnes_verifiees) return false;
-  const Colonnes c = colonnes(reels, lisibles - fin_entier);
+  const Colonnes c = colonnes(reels, lisibles - fin_entier, vecteurs);
   const bool ok = reels.size() < 64
                       ? verifier_reels(masques<std::uint64_t>(c, reels.size()), nreels)
                       : verifier_reels(masques<Mot128>(c, reels.size()), nreels);

@@ -74,10 +74,15 @@ struct TexteLisible {
   std::size_t lisibles = 0;
 };
 
+// The vectors that classify a record's bytes: the widest the processor has (32 bytes where it has
+// them), or 16 bytes everywhere; the answer is the same.
+enum class VecteursVerification { plus_larges, de_16_octets };
+
 // Whether `lxs_lecture_decimale` would read the record with `nreels` reals, without converting
 // them: the integer alone is decoded, into `entier`, and only on success.
-[[nodiscard]] bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier,
-                                             std::size_t nreels);
+[[nodiscard]] bool lxs_verification_decimale(
+    TexteLisible lisible, std::int32_t& entier, std::size_t nreels,
+    VecteursVerification vecteurs = VecteursVerification::plus_larges);
 // The same for a record with nothing readable after it.
 [[nodiscard]] inline bool lxs_verification_decimale(std::string_view ligne, std::int32_t& entier,
                                                     std::size_t nreels) {

@@ -697,10 +697,19 @@ TEST(LectureReels, AgreesWithTheDecoderWheneverItTakesARecord) {
 // ---------------------------------------------------------------------------------------------
 // Records checked without converting them
 
+// Both classifications of the bytes give the same answer: the 16-byte one, which a processor with
+// wider vectors does not otherwise run, is checked beside the widest.
 std::optional<std::int32_t> verification(std::string_view ligne) {
-  std::int32_t numero = -99;
-  if (!lxs_verification_decimale(ligne, numero, 6)) return std::nullopt;
-  return numero;
+  std::array<std::optional<std::int32_t>, 2> reponses;
+  for (const auto vecteurs :
+       {VecteursVerification::plus_larges, VecteursVerification::de_16_octets}) {
+    std::int32_t numero = -99;
+    if (lxs_verification_decimale(TexteLisible{ligne, ligne.size()}, numero, 6, vecteurs)) {
+      reponses[static_cast<std::size_t>(vecteurs)] = numero;
+    }
+  }
+  EXPECT_EQ(reponses[0], reponses[1]) << '"' << ligne << '"';
+  return reponses[0];
 }
 
 // An exponent of three digits or more, which the check leaves to the decoders.
