@@ -373,11 +373,6 @@ void remplacer_sortie(FichierOuvert sortie, std::string_view octets) {
 
 namespace {
 
-bool absent(const std::string& nom) {
-  EtatFichier etat{};
-  return ::lstat(nom.c_str(), &etat) != 0 && errno == ENOENT;
-}
-
 // Where an absent file's name leads: its folders resolved.
 std::filesystem::path chemin_resolu(const std::string& nom) {
   std::error_code erreur;
@@ -397,25 +392,12 @@ bool meme_sortie(const FichierOuvert& a, const FichierOuvert& b) {
 
 SortieDessin::SortieDessin(const std::string& nom, const FichierOuvert& entree,
                            const FichierOuvert& sortie)
-    : nom_(nom), cree_(absent(nom)), fichier_(ouvrir_sortie(nom, entree)) {
-  if (meme_sortie(fichier_, sortie)) {
-    cree_ = false;  // it is the output, which stays
-    throw EchecSysteme{"File already opened in another unit"};
-  }
-}
-
-SortieDessin::~SortieDessin() {
-  if (!cree_ || ecrit_) return;
-  // Only the file this run created: one put at the name meanwhile stays.
-  EtatFichier present{};
-  if (::lstat(nom_.c_str(), &present) == 0 && meme_fichier(present, fichier_.etat)) {
-    ::unlink(nom_.c_str());
-  }
+    : fichier_(ouvrir_sortie(nom, entree)) {
+  if (meme_sortie(fichier_, sortie)) throw EchecSysteme{"File already opened in another unit"};
 }
 
 void SortieDessin::remplacer(std::string_view octets) {
   remplacer_sortie(std::move(fichier_), octets);
-  ecrit_ = true;
 }
 
 }  // namespace wyrzab

@@ -82,24 +82,16 @@ void remplacer_sortie(FichierOuvert sortie, std::string_view octets);
 
 // The picture drawn beside the output: opened as the output is, before the conversion, and
 // neither the input nor the output under any path or link. It is replaced whole or not at all
-// by the output's rules; one that did not exist before the run is removed again when the run
-// ends without writing it, so that a stop leaves no empty picture behind.
+// by the output's rules; like the output, one that did not exist before the run appears only
+// when it is written, so that a stop leaves no empty picture behind.
 class SortieDessin {
  public:
   SortieDessin(const std::string& nom, const FichierOuvert& entree, const FichierOuvert& sortie);
-  SortieDessin(const SortieDessin&) = delete;
-  SortieDessin& operator=(const SortieDessin&) = delete;
-  SortieDessin(SortieDessin&&) = delete;
-  SortieDessin& operator=(SortieDessin&&) = delete;
-  ~SortieDessin();
 
   void remplacer(std::string_view octets);
 
  private:
-  std::string nom_;
-  bool cree_;  // absent before the run
   FichierOuvert fichier_;
-  bool ecrit_ = false;
 };
 
 }  // namespace wyrzab

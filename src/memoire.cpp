@@ -14,15 +14,24 @@
 
 namespace wyrzab {
 
+namespace {
+
+// The advice for the whole pages of `taille` that lie in [debut, debut + octets): the kernel
+// takes only aligned ranges.
+[[maybe_unused]] void conseiller_pages_entieres(void* debut, std::size_t octets,
+                                                std::uintptr_t taille, int conseil) {
+  const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
+  const std::uintptr_t avance = (taille - adresse % taille) % taille;
+  if (octets >= avance + taille) {
+    ::madvise(static_cast<char*>(debut) + avance, (octets - avance) / taille * taille, conseil);
+  }
+}
+
+}  // namespace
+
 void preparer_pages(void* debut, std::size_t octets) {
 #ifdef MADV_POPULATE_WRITE
-  constexpr std::uintptr_t page = 4096;
-  const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
-  const std::uintptr_t avance = (page - adresse % page) % page;
-  if (octets >= avance + page) {
-    ::madvise(static_cast<char*>(debut) + avance, (octets - avance) / page * page,
-              MADV_POPULATE_WRITE);
-  }
+  conseiller_pages_entieres(debut, octets, 4096, MADV_POPULATE_WRITE);
 #else
   static_cast<void>(debut);
   static_cast<void>(octets);
@@ -79,13 +88,7 @@ void preparer_memoire(std::uint64_t taille_entree) {
 
 void conseiller_grandes_pages(void* debut, std::size_t octets) {
 #ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t grande_page = std::uintptr_t{2} << 20;
-  const auto adresse = reinterpret_cast<std::uintptr_t>(debut);
-  const std::uintptr_t avance = (grande_page - adresse % grande_page) % grande_page;
-  if (octets >= avance + grande_page) {
-    ::madvise(static_cast<char*>(debut) + avance, (octets - avance) / grande_page * grande_page,
-              MADV_HUGEPAGE);
-  }
+  conseiller_pages_entieres(debut, octets, std::uintptr_t{2} << 20, MADV_HUGEPAGE);
 #else
   static_cast<void>(debut);
   static_cast<void>(octets);

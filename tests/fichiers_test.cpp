@@ -262,8 +262,8 @@ TEST(TenirDescripteursStandard, LesDescripteursFermesSontTenus) {
   EXPECT_EQ(WEXITSTATUS(etat), 0);
 }
 
-// The picture: removed again when this run created it and did not write it, and only then; a
-// file someone put at its name meanwhile stays.
+// The picture: one that did not exist appears only when written, and a file someone put at its
+// name meanwhile stays.
 TEST(SortieDessin, RetireeSeulementSiCreeeEtNonEcrite) {
   DossierTemporaire dossier;
   const auto entree = ouvrir_entree(test::chemin_fixture("essai.wyr").string());
