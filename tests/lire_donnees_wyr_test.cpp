@@ -503,6 +503,10 @@ class SourceEnAttente final : public SourceOctets {
       while (!partage_->second_au_bout && std::chrono::steady_clock::now() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
+      // The second reader has met the end of the file; the thread publishes its last run of
+      // lines just after, so the scan gives it a moment more (a loaded machine, sanitizers).
+      if (!attendu_une_fois_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      attendu_une_fois_ = true;
     }
     const auto debut = static_cast<std::size_t>(std::min<std::uint64_t>(position_, octets.size()));
     const std::size_t n = std::min({taille, morceau_, octets.size() - debut});
@@ -525,6 +529,7 @@ class SourceEnAttente final : public SourceOctets {
   [[nodiscard]] std::uint64_t lus() const { return lus_; }
 
  private:
+  bool attendu_une_fois_ = false;
   std::shared_ptr<Partage> partage_;
   std::uint64_t attente_;
   bool second_;
