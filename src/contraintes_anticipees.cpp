@@ -19,9 +19,9 @@ namespace wyrzab {
 namespace {
 
 constexpr std::size_t reels_par_ligne = 6;
-// The thread publishes its lines in runs, so that the scan seldom reads a cache line it writes.
-constexpr std::size_t lignes_par_publication = 64;
-constexpr std::size_t lignes_par_controle_arret = 256;
+// The thread checks and publishes its lines in runs, so that the scan seldom reads a cache line
+// it writes.
+constexpr std::size_t lignes_par_lot = 256;
 
 }  // namespace
 
@@ -75,28 +75,36 @@ std::unique_ptr<ContraintesAnticipees> ContraintesAnticipees::lancer(const Fichi
 
 ContraintesAnticipees::~ContraintesAnticipees() = default;
 
-// A line is ranged once the next one starts, which gives its length; the last line of the input
-// is left to the scan.
+// Runs of plain lines are checked straight from the record file's bytes. Any other line is cut
+// by the record file and ranged once the next one starts, which gives its length; the last line
+// of the input is left to the scan.
 void ContraintesAnticipees::verifier(const std::stop_token& arret, FichierWyr& fichier) {
   const std::size_t maximum = lignes_.nombre;
   std::size_t k = 0;
   try {
-    TexteLisible ligne;
-    if (maximum == 0 || fichier.lire(ligne) != Lecture::enregistrement) return;
-    std::uint64_t debut = fichier.repere_enregistrement().position;
-    std::int32_t element = 0;
-    bool simple = lxs_verification_decimale(ligne, element, reels_par_ligne);
-    while (k < maximum && fichier.lire(ligne) == Lecture::enregistrement) {
-      const std::uint64_t suivant = fichier.repere_enregistrement().position;
-      ranger(k, simple, element, suivant - debut);
-      ++k;
-      if (k % lignes_par_publication == 0) {
-        publiees_.store(k, std::memory_order_release);
-        if (k % lignes_par_controle_arret == 0 && arret.stop_requested()) return;
+    while (k < maximum) {
+      auto octets = fichier.octets_suivants();
+      if (!octets) break;
+      const auto lues =
+          lxs_verification_lignes(*octets, reels_par_ligne, std::min(maximum - k, lignes_par_lot),
+                                  lignes_.valeur + k, lignes_.longueur + k);
+      if (lues.lignes > 0) {
+        fichier.passer(lues.octets, static_cast<std::int64_t>(lues.lignes));
+        k += lues.lignes;
+      } else {
+        TexteLisible ligne;
+        if (fichier.lire(ligne) != Lecture::enregistrement) break;
+        const std::uint64_t debut = fichier.repere_enregistrement().position;
+        std::int32_t element = 0;
+        const bool simple = lxs_verification_decimale(ligne, element, reels_par_ligne);
+        octets = fichier.octets_suivants();
+        const auto suivant = fichier.debut_suivant();
+        if (!octets || octets->texte.empty() || !suivant) break;
+        ranger(k, simple, element, *suivant - debut);
+        ++k;
       }
-      debut = suivant;
-      element = 0;
-      simple = lxs_verification_decimale(ligne, element, reels_par_ligne);
+      publiees_.store(k, std::memory_order_release);
+      if (arret.stop_requested()) return;
     }
   } catch (...) {
     // A failed allocation, a source that fails, or a line too long for its slot (the

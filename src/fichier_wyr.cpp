@@ -324,6 +324,19 @@ std::optional<std::uint64_t> FichierWyr::debut_suivant() const {
   return suivi_.saut().value_or(fenetre_.position());
 }
 
+std::optional<TexteLisible> FichierWyr::octets_suivants() {
+  if (decoupe_.recule_ || decoupe_.fin_signalee() || fenetre_.echec()) return std::nullopt;
+  if (const auto cible = suivi_.saut()) {
+    suivi_.saut_fait();
+    if (fenetre_.aller_a(*cible)) decoupe_.oublier_cr();
+  }
+  decoupe_.finir_ligne_precedente(fenetre_);
+  if (fenetre_.disponible() <= longueur) decoupe_.remplir(fenetre_, longueur + 1);
+  if (fenetre_.echec()) return std::nullopt;
+  const char* debut = fenetre_.curseur();
+  return TexteLisible{std::string_view(debut, fenetre_.disponible()), fenetre_.lisibles(debut)};
+}
+
 void FichierWyr::passer(std::uint64_t octets, std::int64_t lignes) {
   suivi_.passer(fenetre_.position(), octets, lignes);
   decoupe_.oublier_dernier();

@@ -189,7 +189,7 @@ class DecoupeEnregistrements {
   void passer_reste(FenetreOctets& fenetre);
 
  private:
-  friend class FichierWyr;  // whose read takes couper_ici inline
+  friend class FichierWyr;  // whose reads take couper_ici inline and finish lines ahead
   Lecture couper_ici(FenetreOctets& fenetre, TexteLisible& ligne, std::uint64_t& debut);
   void remplir(FenetreOctets& fenetre, std::size_t n);
   void finir_ligne_precedente(FenetreOctets& fenetre);
@@ -273,6 +273,12 @@ class FichierWyr {
   // record given back, the end of the file, a read failure, or a record whose line end or rest
   // of line is still to be passed.
   [[nodiscard]] std::optional<std::uint64_t> debut_suivant() const;
+  // The bytes from the next record's start on, for a reader that cuts plain lines itself: at
+  // least 134 unless the input ends first, and all the data at hand. The line end or rest of line
+  // of the last record is passed first, so that debut_suivant() then tells where they start.
+  // None after a record given back, the end of the file or a read failure. The bytes last until
+  // the next read; passer() counts the lines taken from them.
+  [[nodiscard]] std::optional<TexteLisible> octets_suivants();
   // The next `lignes` records, `octets` bytes with their line ends from debut_suivant(), count
   // as read: their lines are counted and reading goes on after them. They cannot be given back.
   // The bytes are not looked at: the next read finds its record in the buffer or reads from there.

@@ -92,7 +92,7 @@ class LectureContraintes {
     LigneContrainte ligne;
     bool arret = false;
     for (int iele = 1; iele <= nele && !arret; ++iele) {
-      iele += prendre_lignes_verifiees(iele, nele);
+      if (relues) iele += prendre_lignes_verifiees(iele, nele);
       if (iele > nele) break;
       arret = lecteur_.lire_ligne_contraintes_elements(iele, ligne, !relues);
       nuelcg_.push_back(ligne.nuelcg);
@@ -110,17 +110,21 @@ class LectureContraintes {
   }
 
  private:
-  // The plain stress lines the second thread checked from the next record on, for slots iele
-  // to nele, taken as if read one by one: their elements, their places, their lines counted.
-  // Returns how many were taken.
+  // The plain stress lines from the next record on, for slots iele to nele, taken as if read one
+  // by one: their elements, their places, their lines counted. They come from the second thread
+  // where it has checked them, else are checked here straight from the bytes, in runs. Returns
+  // how many were taken.
   int prendre_lignes_verifiees(int iele, int nele) {
-    if (anticipees_ == nullptr) return 0;
     int prises = 0;
-    while (true) {
+    while (iele + prises <= nele) {
       const auto debut = fichier_.debut_suivant();
       if (!debut) break;
-      const int restantes = nele - (iele + prises) + 1;
-      const auto suite = anticipees_->suite_simple(*debut, static_cast<std::size_t>(restantes));
+      const int reste = nele - (iele + prises) + 1;
+      const auto restantes = static_cast<std::size_t>(reste);
+      ContraintesAnticipees::Suite suite;
+      if (anticipees_ != nullptr) suite = anticipees_->suite_simple(*debut, restantes);
+      const bool anticipee = suite.nombre > 0;
+      if (!anticipee) suite = verifier_ici(restantes);
       if (suite.nombre == 0) break;
       nuelcg_.insert(nuelcg_.end(), suite.elements, suite.elements + suite.nombre);
       std::uint64_t position = *debut;
@@ -133,10 +137,20 @@ class LectureContraintes {
         ++ligne;
         ++prises;
       }
-      anticipees_->prendre(suite.nombre, position - *debut);
+      if (anticipee) anticipees_->prendre(suite.nombre, position - *debut);
       fichier_.passer(position - *debut, static_cast<std::int64_t>(suite.nombre));
     }
     return prises;
+  }
+
+  // At most `maximum` plain lines from the next record on, checked here.
+  ContraintesAnticipees::Suite verifier_ici(std::size_t maximum) {
+    const auto octets = fichier_.octets_suivants();
+    if (!octets) return {};
+    const auto lues = lxs_verification_lignes(
+        *octets, std::tuple_size_v<decltype(LigneContrainte::caracg)>,
+        std::min(maximum, elements_lot_.size()), elements_lot_.data(), longueurs_lot_.data());
+    return {elements_lot_.data(), longueurs_lot_.data(), lues.lignes};
   }
 
   FichierWyr& fichier_;
@@ -144,6 +158,8 @@ class LectureContraintes {
   std::vector<std::int32_t> nuelcg_;
   std::vector<std::array<double, 6>> caracg_;
   std::vector<Repere> reperes_;
+  std::array<std::int32_t, 256> elements_lot_{};  // a run of lines checked here
+  std::array<std::uint8_t, 256> longueurs_lot_{};
   std::unique_ptr<ContraintesAnticipees> anticipees_;
 };
 

@@ -14,15 +14,19 @@
 //   supports, geometry, sections and materials, and the stress lines of an input read once.
 //   Proved by LectureDecimale.AgreesWithTheZonesWheneverItTakesARecord and
 //   LectureReels.AgreesWithTheDecoderWheneverItTakesARecord.
-// - The mask check (lxs_verification_decimale, `verifier_reels`): the stress lines of an input
-//   read twice, whose values are read again later, in the scan and on the second thread; the
-//   bytes are classified with 32-byte vectors where the processor has them, else 16-byte ones.
-//   Proved by VerificationDecimale.AgreesWithTheZonesOnRandomRecords, which runs both.
+// - The mask check (`fautes_des_reels`, through lxs_verification_decimale for one record and
+//   lxs_verification_lignes for runs of lines straight from the bytes): the stress lines of an
+//   input read twice, whose values are read again later, in the scan and on the second thread;
+//   the bytes are classified with 32-byte vectors where the processor has them, else 16-byte
+//   ones, and runs check four lines at a time in the lanes of a 32-byte vector. Proved by
+//   VerificationDecimale.AgreesWithTheZonesOnRandomRecords and
+//   VerificationLignes.AgreesWithTheSingleRecordCheckOnRandomLines, which run both.
 //
 // A record a quick route does not take goes on to the table, so a quick route that refuses too
 // much only costs time; the tests check that whatever it takes, the table reads the same way.
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -453,6 +457,17 @@ __extension__ using Mot128 = unsigned __int128;  // a GCC and Clang extension
 
 constexpr std::size_t colonnes_verifiees = 127;  // a zone always ends inside the masks
 
+// One bit per byte of 64 bytes: the classes the check reads, and the LFs that tell where a line
+// stops.
+struct Classes64 {
+  std::uint64_t blancs = 0;
+  std::uint64_t chiffres = 0;
+  std::uint64_t points = 0;
+  std::uint64_t signes = 0;
+  std::uint64_t e = 0;
+  std::uint64_t lf = 0;
+};
+
 // One bit per column, in two words: blanks, digits, points, signs, upper-case E's.
 struct Colonnes {
   std::array<std::uint64_t, 2> blancs{};
@@ -462,74 +477,92 @@ struct Colonnes {
   std::array<std::uint64_t, 2> e{};
 };
 
-// Word `mot` of each mask, in the order blancs, chiffres, points, signes, e.
-inline void ranger(const std::array<std::uint64_t, 5>& bits, std::size_t mot, Colonnes& c) {
-  c.blancs[mot] = bits[0];
-  c.chiffres[mot] = bits[1];
-  c.points[mot] = bits[2];
-  c.signes[mot] = bits[3];
-  c.e[mot] = bits[4];
+// The columns of two runs of 64 bytes, the second one's `haut` optional.
+inline Colonnes colonnes_de(const Classes64& bas, const Classes64& haut) {
+  return {{bas.blancs, haut.blancs},
+          {bas.chiffres, haut.chiffres},
+          {bas.points, haut.points},
+          {bas.signes, haut.signes},
+          {bas.e, haut.e}};
 }
 
-// The columns of 64 bytes from `p` into word `mot`.
-inline void ajouter_64(const char* p, std::size_t mot, Colonnes& c) {
-#if defined(__SSE2__)
-  std::array<std::uint64_t, 5> bits{};
-  for (std::size_t k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i chiffre = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    auto ajouter = [&bits, k](std::size_t j, __m128i egal) {
-      bits[j] |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(egal))} << (16 * k);
-    };
-    ajouter(0, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    ajouter(1, _mm_cmpeq_epi8(_mm_min_epu8(chiffre, _mm_set1_epi8(9)), chiffre));
-    ajouter(2, _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-    ajouter(3, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')),
-                            _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
-    ajouter(4, _mm_cmpeq_epi8(v, _mm_set1_epi8('E')));
-  }
-  ranger(bits, mot, c);
-#else
+[[maybe_unused]] inline Classes64 classer_64_octet_par_octet(const char* p) {
+  Classes64 c;
   for (std::size_t i = 0; i < 64; ++i) {
     const char car = p[i];
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (car == ' ') c.blancs[mot] |= bit;
-    if (est_chiffre(car)) c.chiffres[mot] |= bit;
-    if (car == '.') c.points[mot] |= bit;
-    if (car == '+' || car == '-') c.signes[mot] |= bit;
-    if (car == 'E') c.e[mot] |= bit;
+    if (car == ' ') c.blancs |= bit;
+    if (est_chiffre(car)) c.chiffres |= bit;
+    if (car == '.') c.points |= bit;
+    if (car == '+' || car == '-') c.signes |= bit;
+    if (car == 'E') c.e |= bit;
+    if (car == '\n') c.lf |= bit;
   }
+  return c;
+}
+
+#if defined(__SSE2__)
+inline Classes64 classer_64_sse2(const char* p) {
+  Classes64 c;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i chiffre = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const auto bits = [k](__m128i egal) {
+      return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(egal))} << (16 * k);
+    };
+    c.blancs |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    c.chiffres |= bits(_mm_cmpeq_epi8(_mm_min_epu8(chiffre, _mm_set1_epi8(9)), chiffre));
+    c.points |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    c.signes |= bits(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+    c.e |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('E')));
+    c.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+  }
+  return c;
+}
+#endif
+
+// The widest classification without a processor check: 16-byte vectors where every processor of
+// the target has them.
+inline Classes64 classer_64(const char* p) {
+#if defined(__SSE2__)
+  return classer_64_sse2(p);
+#else
+  return classer_64_octet_par_octet(p);
 #endif
 }
 
 #if defined(__x86_64__)
 // The same with 32-byte vectors, on a processor that has them: half the operations, on the
 // stress lines that make most of a model.
-__attribute__((target("avx2"))) void ajouter_64_avx2(const char* p, std::size_t mot, Colonnes& c) {
-  std::array<std::uint64_t, 5> bits{};
+__attribute__((target("avx2"))) inline Classes64 classer_64_avx2(const char* p) {
+  Classes64 c;
   for (std::size_t k = 0; k < 2; ++k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
     const __m256i chiffre = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-    const std::array<int, 5> egaux{
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))),
-        _mm256_movemask_epi8(
-            _mm256_cmpeq_epi8(_mm256_min_epu8(chiffre, _mm256_set1_epi8(9)), chiffre)),
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'))),
-        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')),
-                                             _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')))),
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('E')))};
-    for (std::size_t j = 0; j < bits.size(); ++j) {
-      bits[j] |= std::uint64_t{static_cast<std::uint32_t>(egaux[j])} << (32 * k);
-    }
+    const auto bits = [k](int masque) {
+      return std::uint64_t{static_cast<std::uint32_t>(masque)} << (32 * k);
+    };
+    c.blancs |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))));
+    c.chiffres |= bits(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_min_epu8(chiffre, _mm256_set1_epi8(9)), chiffre)));
+    c.points |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'))));
+    c.signes |= bits(_mm256_movemask_epi8(_mm256_or_si256(
+        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')))));
+    c.e |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('E'))));
+    c.lf |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
   }
-  ranger(bits, mot, c);
+  return c;
+}
+
+bool avx2_disponible() {
+  return __builtin_cpu_supports("avx2") != 0;
 }
 #endif
 
 // The columns of a record of at most colonnes_verifiees characters. The bytes that follow it are
 // read too when `lisibles` allows; otherwise the record is first copied among blanks.
 Colonnes colonnes(std::string_view ligne, std::size_t lisibles, VecteursVerification vecteurs) {
-  Colonnes c;
   const char* debut = ligne.data();
   std::array<char, 128> copie;  // the two words of columns
   if (lisibles < copie.size()) {
@@ -537,18 +570,16 @@ Colonnes colonnes(std::string_view ligne, std::size_t lisibles, VecteursVerifica
     std::memcpy(copie.data(), ligne.data(), ligne.size());
     debut = copie.data();
   }
+  const bool deux_mots = ligne.size() >= 64;
 #if defined(__x86_64__)
-  if (vecteurs == VecteursVerification::plus_larges && __builtin_cpu_supports("avx2") != 0) {
-    ajouter_64_avx2(debut, 0, c);
-    if (ligne.size() >= 64) ajouter_64_avx2(debut + 64, 1, c);
-    return c;
+  if (vecteurs == VecteursVerification::plus_larges && avx2_disponible()) {
+    return colonnes_de(classer_64_avx2(debut),
+                       deux_mots ? classer_64_avx2(debut + 64) : Classes64{});
   }
 #else
   static_cast<void>(vecteurs);
 #endif
-  ajouter_64(debut, 0, c);
-  if (ligne.size() >= 64) ajouter_64(debut + 64, 1, c);
-  return c;
+  return colonnes_de(classer_64(debut), deux_mots ? classer_64(debut + 64) : Classes64{});
 }
 
 template <typename Mot>
@@ -595,51 +626,69 @@ int compter(Mot x) {
   }
 }
 
-// The rules of a run of `nreels` real zones, as masks; zone k is a run of set bits in `zones`.
-// Zones that reach the last bit of the word are left to the decoders.
+// Four words of columns, one per 64-bit lane of a vector: the rules below, written once, check
+// four records at a time where the processor has 32-byte vectors.
+using Mots4 = std::uint64_t __attribute__((vector_size(32)));  // a GCC and Clang extension
+
 template <typename Mot>
-bool verifier_reels(const Masques<Mot>& m, std::size_t nreels) {
+constexpr int bits_par_mot = sizeof(Mot) * 8;
+template <>
+constexpr int bits_par_mot<Mots4> = 64;
+
+// The columns at fault in a run of real zones, as masks, by every rule at once, into `fautes`;
+// zone k is a run of set bits in `zones`, whose first columns go to `debuts`. Zones that reach
+// the last bit of the word are left to the decoders.
+template <typename Mot>
+[[gnu::always_inline]] inline void fautes_des_reels(const Masques<Mot>& m, Mot& debuts,
+                                                    Mot& fautes) {
   const Mot z = m.zones;
   const Mot q = m.points | m.e;
-  const Mot debuts = z & ~(z << 1);
+  debuts = z & ~(z << 1);
   const Mot fins = z & ~(z >> 1);
-  // Only digits, points, signs and E's; as many zones as values.
-  bool ok = (z & ~(m.chiffres | q | m.signes)) == 0;
-  ok &= compter(debuts) == static_cast<int>(nreels);
-  ok &= (z >> (sizeof(Mot) * 8 - 1)) == 0;
+  // Only digits, points, signs and E's.
+  fautes = z & ~(m.chiffres | q | m.signes);
+  fautes |= z >> (bits_par_mot<Mot> - 1);
   // A sign stands first in its zone or right after an E; an E neither first nor last in its
   // zone, after a digit or a point, before a digit or a sign; a sign after an E before a digit.
   const Mot apres_e = m.e << 1;
-  ok &= (m.signes & ~(debuts | apres_e)) == 0;
-  ok &= (m.e & (debuts | fins)) == 0;
-  ok &= ((m.e >> 1) & ~(m.chiffres | m.points)) == 0;
-  ok &= (apres_e & ~(m.chiffres | m.signes)) == 0;
-  ok &= (((m.signes & apres_e) << 1) & ~m.chiffres) == 0;
+  fautes |= m.signes & ~(debuts | apres_e);
+  fautes |= m.e & (debuts | fins);
+  fautes |= (m.e >> 1) & ~(m.chiffres | m.points);
+  fautes |= apres_e & ~(m.chiffres | m.signes);
+  fautes |= ((m.signes & apres_e) << 1) & ~m.chiffres;
   // Behind an E, up to the end of its zone: no point and no other E (the carry of the sum runs
   // from each seed to the end of its zone). Behind a point: no other point.
   const Mot exposants = z & ~(z + apres_e);
-  ok &= (exposants & q) == 0;
-  ok &= ((z & ~(z + (m.points << 1))) & m.points) == 0;
+  fautes |= exposants & q;
+  fautes |= (z & ~(z + (m.points << 1))) & m.points;
   // A digit in every mantissa: a zone starts with a digit, a sign or a point before a digit, or a
   // sign and a point before a digit.
   const Mot bons_debuts = (debuts & m.chiffres) |
                           (debuts & (m.signes | m.points) & (m.chiffres >> 1)) |
                           (debuts & m.signes & (m.points >> 1) & (m.chiffres >> 2));
-  ok &= bons_debuts == debuts;
+  fautes |= debuts & ~bons_debuts;
   // A point or an E in every zone: from the start of a zone without one, the carry of the sum
   // would run through the zone and out of it.
   const Mot sans_q = z & ~q;
-  ok &= ((sans_q + (debuts & sans_q)) & ~z) == 0;
+  fautes |= (sans_q + (debuts & sans_q)) & ~z;
   // At most 24 columns in a zone: no run of 25 set bits.
   const Mot deux = z & (z >> 1);
   const Mot quatre = deux & (deux >> 2);
   const Mot huit = quatre & (quatre >> 4);
   const Mot seize = huit & (huit >> 8);
-  ok &= (seize & (huit >> 16) & (z >> 24)) == 0;
+  fautes |= seize & (huit >> 16) & (z >> 24);
   // Exponents of at most two digits are within 286; longer ones go to the decoders.
   const Mot chiffres_exposant = exposants & m.chiffres;
-  ok &= (chiffres_exposant & (chiffres_exposant >> 1) & (chiffres_exposant >> 2)) == 0;
-  return ok;
+  fautes |= chiffres_exposant & (chiffres_exposant >> 1) & (chiffres_exposant >> 2);
+}
+
+// A run of `nreels` real zones that no rule faults, as many zones as values.
+template <typename Mot>
+bool verifier_reels(const Masques<Mot>& m, std::size_t nreels) {
+  Mot debuts{};
+  Mot fautes{};
+  fautes_des_reels(m, debuts, fautes);
+  return fautes == 0 && compter(debuts) == static_cast<int>(nreels);
 }
 
 // The integer that leads the record, from its first character on: a sign and at most ten digits
@@ -683,6 +732,256 @@ bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier, std::
                       : verifier_reels(masques<Mot128>(c, reels.size()), nreels);
   if (ok) entier = lu;
   return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs of stress lines checked straight from the bytes
+//
+// Each line is classified once, from its start, in 64 bytes (128 when it goes on): the same bits
+// give where it ends and what its reals are. The record is the line without its LF or CR LF;
+// its reals are checked on the columns behind its integer, as the single record is.
+
+namespace {
+
+// Up to 8 digits from `p` on (`r` of them, 1 <= r <= 8), read in one word: the word is shifted
+// so that the digits end its top byte and zero bytes lead them, then pairs, fours and eights of
+// digits are combined. A byte that follows the digits only ever borrows from the bytes above it,
+// which the shift drops.
+inline std::uint64_t valeur_de_chiffres(const char* p, std::size_t r) {
+  std::uint64_t mot = 0;
+  std::memcpy(&mot, p, sizeof mot);
+  if constexpr (std::endian::native == std::endian::little) {
+    mot = (mot - 0x3030303030303030ULL) << (8 * (8 - r));
+    mot = mot * 10 + (mot >> 8);
+    return (((mot & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+            (((mot >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+           32;
+  } else {
+    std::uint64_t valeur = 0;
+    for (std::size_t i = 0; i < r; ++i) {
+      valeur = valeur * 10 + (static_cast<unsigned char>(p[i]) - unsigned{'0'});
+    }
+    return valeur;
+  }
+}
+
+// The integer that leads a record of `longueur` characters at `p`, read from the classes of its
+// first 64 bytes as lire_entier_en_tete reads it. Returns where it ends, 0 when it is not such an
+// integer or ends beyond the first 64 bytes.
+inline std::size_t entier_en_tete(const char* p, std::size_t longueur, const Classes64& c,
+                                  std::int32_t& entier) {
+  constexpr std::size_t chiffres_max = 11;
+  if (~c.blancs == 0) return 0;
+  const auto debut = static_cast<std::size_t>(std::countr_zero(~c.blancs));
+  if (debut >= longueur) return 0;
+  const std::size_t chiffres = debut + ((c.signes >> debut) & 1);
+  if (chiffres >= 64) return 0;
+  const auto r = static_cast<std::size_t>(
+      std::countr_zero(~(c.chiffres >> chiffres) | (std::uint64_t{1} << (chiffres_max + 1))));
+  const std::size_t fin = chiffres + r;
+  if (r == 0 || r > chiffres_max || fin >= 64) return 0;
+  if (fin != longueur && p[fin] != ' ') return 0;
+  std::uint64_t valeur = 0;
+  if (r <= 8) {
+    valeur = valeur_de_chiffres(p + chiffres, r);
+  } else {
+    for (std::size_t i = chiffres; i < fin; ++i) {
+      valeur = valeur * 10 + (static_cast<unsigned char>(p[i]) - unsigned{'0'});
+    }
+    if (valeur > 2147483647) return 0;
+  }
+  const auto v = static_cast<std::int32_t>(valeur);
+  entier = p[debut] == '-' ? -v : v;
+  return fin;
+}
+
+// The masks of the reals of a record in columns `debut` to `fin` (excluded) of one word of
+// classes, fin < 64: the columns around them are cleared, and the rules, which neither shift a
+// bit out of the word nor carry one out of it, answer as they do for the reals alone from their
+// first column.
+inline Masques<std::uint64_t> masques_des_reels(const Classes64& c, std::size_t debut,
+                                                std::size_t fin) {
+  const std::uint64_t colonnes_des_reels =
+      ((std::uint64_t{1} << fin) - 1) & ~((std::uint64_t{1} << debut) - 1);
+  return {~c.blancs & colonnes_des_reels, c.chiffres & colonnes_des_reels,
+          c.points & colonnes_des_reels, c.signes & colonnes_des_reels, c.e & colonnes_des_reels};
+}
+
+// Up to four lines gathered before their reals are checked together: the masks of their reals,
+// or the answer already known for a line that the masks do not hold.
+struct Groupe {
+  static constexpr std::size_t taille = 4;
+  std::array<std::uint64_t, taille> zones{};
+  std::array<std::uint64_t, taille> chiffres{};
+  std::array<std::uint64_t, taille> points{};
+  std::array<std::uint64_t, taille> signes{};
+  std::array<std::uint64_t, taille> e{};
+  std::array<std::int32_t, taille> entiers{};
+  std::array<std::size_t, taille> longueurs{};
+  unsigned connues = 0;  // one bit per line answered already
+  unsigned bonnes = 0;   // of those, one bit per line that passed
+  std::size_t nombre = 0;
+
+  void ajouter(std::int32_t entier, std::size_t longueur, const Masques<std::uint64_t>& m) {
+    zones[nombre] = m.zones;
+    chiffres[nombre] = m.chiffres;
+    points[nombre] = m.points;
+    signes[nombre] = m.signes;
+    e[nombre] = m.e;
+    entiers[nombre] = entier;
+    longueurs[nombre++] = longueur;
+  }
+  void ajouter(std::int32_t entier, std::size_t longueur, bool ok) {
+    connues |= 1U << nombre;
+    bonnes |= static_cast<unsigned>(ok) << nombre;
+    zones[nombre] = chiffres[nombre] = points[nombre] = signes[nombre] = e[nombre] = 0;
+    entiers[nombre] = entier;
+    longueurs[nombre++] = longueur;
+  }
+  [[nodiscard]] Masques<std::uint64_t> masques(std::size_t i) const {
+    return {zones[i], chiffres[i], points[i], signes[i], e[i]};
+  }
+  // One bit per line that passed, from the bits of the lines checked by their masks.
+  [[nodiscard]] unsigned reponses(unsigned verifiees) const {
+    return ((verifiees & ~connues) | bonnes) & ((1U << nombre) - 1);
+  }
+};
+
+// The lines of the group one after the other.
+inline unsigned verifier_groupe(const Groupe& g, std::size_t nreels) {
+  unsigned verifiees = 0;
+  for (std::size_t i = 0; i < g.nombre; ++i) {
+    verifiees |= static_cast<unsigned>(verifier_reels<std::uint64_t>(g.masques(i), nreels)) << i;
+  }
+  return g.reponses(verifiees);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline Mots4 charger(
+    const std::array<std::uint64_t, Groupe::taille>& mots) {
+  Mots4 m;
+  std::memcpy(&m, mots.data(), sizeof m);
+  return m;
+}
+
+// The four lines at once, one in each 64-bit lane; the zone starts are counted per lane by
+// nibbles.
+__attribute__((target("avx2"))) inline unsigned verifier_groupe_avx2(const Groupe& g,
+                                                                     std::size_t nreels) {
+  const Masques<Mots4> m{charger(g.zones), charger(g.chiffres), charger(g.points),
+                         charger(g.signes), charger(g.e)};
+  Mots4 debuts{};
+  Mots4 fautes{};
+  fautes_des_reels(m, debuts, fautes);
+  const __m256i d = reinterpret_cast<const __m256i&>(debuts);
+  const __m256i nibbles = _mm256_set1_epi8(0x0f);
+  const __m256i bits_du_nibble = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                  1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i par_octet = _mm256_add_epi8(
+      _mm256_shuffle_epi8(bits_du_nibble, _mm256_and_si256(d, nibbles)),
+      _mm256_shuffle_epi8(bits_du_nibble, _mm256_and_si256(_mm256_srli_epi64(d, 4), nibbles)));
+  const __m256i zones = _mm256_sad_epu8(par_octet, _mm256_setzero_si256());
+  const __m256i bonnes = _mm256_and_si256(
+      _mm256_cmpeq_epi64(reinterpret_cast<const __m256i&>(fautes), _mm256_setzero_si256()),
+      _mm256_cmpeq_epi64(zones, _mm256_set1_epi64x(static_cast<long long>(nreels))));
+  return g.reponses(static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(bonnes))));
+}
+#endif
+
+// The next line from `p` gathered into `groupe`: false when it does not end within the bytes at
+// hand or its integer does not lead it, so that it cannot be taken.
+template <Classes64 (*classer)(const char*)>
+[[gnu::always_inline]] inline bool rassembler(const char* p, std::size_t disponibles,
+                                              std::size_t lisibles, std::size_t nreels,
+                                              Groupe& groupe) {
+  const Classes64 c = classer(p);
+  const std::uint64_t lf_haut = c.lf != 0 ? 0 : classer(p + 64).lf;
+  if (c.lf == 0 && lf_haut == 0) return false;
+  const std::size_t lf = c.lf != 0 ? static_cast<std::size_t>(std::countr_zero(c.lf))
+                                   : 64 + static_cast<std::size_t>(std::countr_zero(lf_haut));
+  if (lf >= disponibles) return false;  // the line ends beyond the bytes at hand
+  // A CR right before the LF ends the record; any other CR stands in the record, which then
+  // fails the check, and is left to the record file.
+  const std::size_t longueur = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
+  std::int32_t entier = 0;
+  const std::size_t fin_entier = entier_en_tete(p, longueur, c, entier);
+  if (fin_entier != 0 && longueur < 64) {
+    groupe.ajouter(entier, lf + 1, masques_des_reels(c, fin_entier, longueur));
+  } else if (fin_entier != 0 && longueur - fin_entier < 64) {
+    // A longer record: its reals classified again from the blank after the integer.
+    groupe.ajouter(entier, lf + 1,
+                   masques_des_reels(classer(p + fin_entier), 0, longueur - fin_entier));
+  } else {
+    // An integer beyond the first 64 columns, or reals beyond 64 more: the single record check.
+    const bool ok =
+        lxs_verification_decimale(TexteLisible{{p, longueur}, lisibles}, entier, nreels);
+    if (!ok) return false;
+    groupe.ajouter(entier, lf + 1, true);
+  }
+  return true;
+}
+
+template <Classes64 (*classer)(const char*), unsigned (*verifier)(const Groupe&, std::size_t)>
+[[gnu::always_inline]] inline LignesVerifiees verifier_lignes(TexteLisible octets,
+                                                              std::size_t nreels,
+                                                              std::size_t maximum,
+                                                              std::int32_t* elements,
+                                                              std::uint8_t* longueurs) {
+  constexpr std::size_t lus_par_ligne = 128;
+  const char* const debut = octets.texte.data();
+  const std::size_t taille = octets.texte.size();
+  std::size_t position = 0;
+  std::size_t k = 0;
+  bool suite = true;
+  while (suite) {
+    Groupe groupe;
+    std::size_t fin = position;
+    while (groupe.nombre < Groupe::taille && k + groupe.nombre < maximum && fin < taille &&
+           octets.lisibles - fin >= lus_par_ligne) {
+      if (!rassembler<classer>(debut + fin, taille - fin, octets.lisibles - fin, nreels, groupe)) {
+        break;
+      }
+      fin += groupe.longueurs[groupe.nombre - 1];
+    }
+    // The lines that passed, up to the first that did not; the group ends the run when it is
+    // short or one of its lines failed.
+    const unsigned bonnes = groupe.nombre == 0 ? 0 : verifier(groupe, nreels);
+    const auto prises = static_cast<std::size_t>(std::countr_one(bonnes));
+    for (std::size_t i = 0; i < prises; ++i) {
+      elements[k] = groupe.entiers[i];
+      longueurs[k] = static_cast<std::uint8_t>(groupe.longueurs[i]);
+      position += groupe.longueurs[i];
+      ++k;
+    }
+    suite = prises == Groupe::taille;
+  }
+  return {k, position};
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) LignesVerifiees verifier_lignes_avx2(TexteLisible octets,
+                                                                     std::size_t nreels,
+                                                                     std::size_t maximum,
+                                                                     std::int32_t* elements,
+                                                                     std::uint8_t* longueurs) {
+  return verifier_lignes<classer_64_avx2, verifier_groupe_avx2>(octets, nreels, maximum, elements,
+                                                                longueurs);
+}
+#endif
+
+}  // namespace
+
+LignesVerifiees lxs_verification_lignes(TexteLisible octets, std::size_t nreels,
+                                        std::size_t maximum, std::int32_t* elements,
+                                        std::uint8_t* longueurs, VecteursVerification vecteurs) {
+#if defined(__x86_64__)
+  if (vecteurs == VecteursVerification::plus_larges && avx2_disponible()) {
+    return verifier_lignes_avx2(octets, nreels, maximum, elements, longueurs);
+  }
+#else
+  static_cast<void>(vecteurs);
+#endif
+  return verifier_lignes<classer_64, verifier_groupe>(octets, nreels, maximum, elements, longueurs);
 }
 
 }  // namespace wyrzab

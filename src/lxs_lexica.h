@@ -89,4 +89,17 @@ enum class VecteursVerification { plus_larges, de_16_octets };
   return lxs_verification_decimale(TexteLisible{ligne, ligne.size()}, entier, nreels);
 }
 
+// Plain stress lines one after the other from the start of `octets`: lines that end with a LF
+// or a CR LF within 128 bytes and within `octets.texte`, whose record (the line without its line
+// end) lxs_verification_decimale takes with `nreels` reals. At most `maximum` of them, up to the
+// first other line; each needs 128 readable bytes from its start. Their integers go to
+// `elements` and their lengths with their line ends to `longueurs`.
+struct LignesVerifiees {
+  std::size_t lignes = 0;
+  std::size_t octets = 0;
+};
+[[nodiscard]] LignesVerifiees lxs_verification_lignes(
+    TexteLisible octets, std::size_t nreels, std::size_t maximum, std::int32_t* elements,
+    std::uint8_t* longueurs, VecteursVerification vecteurs = VecteursVerification::plus_larges);
+
 }  // namespace wyrzab

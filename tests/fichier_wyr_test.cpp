@@ -366,6 +366,43 @@ TEST(FichierWyr, PasserGoesOnAfterTheRecordsPassed) {
   }
 }
 
+// The bytes ahead start at the next record, once the line end or the rest of a long line of the
+// last one is passed, and hold at least the 134 bytes a record needs unless the input ends
+// first; looking at them reads nothing: the next read gives that record.
+TEST(FichierWyr, OctetsSuivantsStartAtTheNextRecord) {
+  for (const auto& cas : cas_fichiers) {
+    for (const std::size_t bloc : {0, 134, 1 << 16}) {
+      SCOPED_TRACE(std::string(cas.nom) + ", blocks of " + std::to_string(bloc));
+      const auto records = records_et_debuts(*en_memoire_ou_par_blocs(cas.contenu, bloc));
+      for (std::size_t k = 0; k <= records.size(); ++k) {
+        auto fichier = en_memoire_ou_par_blocs(cas.contenu, bloc);
+        std::string_view ligne;
+        for (std::size_t i = 0; i < k; ++i)
+          ASSERT_EQ(fichier->lire(ligne), Lecture::enregistrement);
+        const auto octets = fichier->octets_suivants();
+        ASSERT_TRUE(octets) << "after " << k << " records";
+        const std::size_t debut = k < records.size() ? records[k].debut : cas.contenu.size();
+        EXPECT_EQ(fichier->debut_suivant(), debut);
+        const std::string_view attendus = std::string_view(cas.contenu).substr(debut);
+        EXPECT_EQ(octets->texte, attendus.substr(0, octets->texte.size()));
+        EXPECT_GE(octets->texte.size(), std::min<std::size_t>(134, attendus.size()));
+        EXPECT_GE(octets->lisibles, octets->texte.size());
+        if (k == records.size()) {
+          EXPECT_EQ(fichier->lire(ligne), Lecture::fin_de_fichier);
+          EXPECT_EQ(fichier->octets_suivants(), std::nullopt);  // the end has been reported
+          continue;
+        }
+        ASSERT_EQ(fichier->lire(ligne), Lecture::enregistrement);
+        EXPECT_EQ(ligne, records[k].texte);
+        EXPECT_EQ(fichier->numero_ligne(), static_cast<std::int64_t>(k + 1));
+        // A record given back is read again first: there are no bytes ahead of it to give.
+        fichier->reculer();
+        EXPECT_EQ(fichier->octets_suivants(), std::nullopt);
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The three parts of the record file
 

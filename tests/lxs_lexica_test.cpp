@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -790,6 +792,142 @@ TEST(VerificationDecimale, AgreesWithTheZonesOnRandomRecords) {
   }
   EXPECT_GT(prises, 300);
   EXPECT_GT(laissees, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs of stress lines checked straight from the bytes
+
+struct Lignes {
+  std::vector<std::int32_t> elements;
+  std::vector<int> longueurs;
+  std::size_t octets = 0;
+  friend bool operator==(const Lignes&, const Lignes&) = default;
+  friend void PrintTo(const Lignes& l, std::ostream* os) {
+    *os << l.elements.size() << " lines, " << l.octets << " bytes, elements";
+    for (const auto e : l.elements) *os << ' ' << e;
+  }
+};
+
+// Line by line: a line ended by a LF within 128 bytes, its record (without its LF or CR LF)
+// holding no other CR and taken by the single record check.
+Lignes lignes_une_a_une(std::string_view texte, std::size_t lisibles, std::size_t maximum) {
+  Lignes lignes;
+  std::size_t position = 0;
+  while (lignes.elements.size() < maximum && position < texte.size() &&
+         lisibles - position >= 128) {
+    const std::size_t lf = texte.find('\n', position);
+    if (lf == std::string_view::npos || lf - position >= 128) break;
+    std::string_view record = texte.substr(position, lf - position);
+    if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+    std::int32_t element = 0;
+    if (record.find('\r') != std::string_view::npos ||
+        !lxs_verification_decimale(record, element, 6)) {
+      break;
+    }
+    lignes.elements.push_back(element);
+    lignes.longueurs.push_back(static_cast<int>(lf + 1 - position));
+    position = lf + 1;
+  }
+  lignes.octets = position;
+  return lignes;
+}
+
+// The run checked from the bytes, by both classifications.
+Lignes lignes_verifiees(std::string_view texte, std::size_t lisibles, std::size_t maximum) {
+  std::array<Lignes, 2> reponses;
+  for (const auto vecteurs :
+       {VecteursVerification::plus_larges, VecteursVerification::de_16_octets}) {
+    std::vector<std::int32_t> elements(maximum, -99);
+    std::vector<std::uint8_t> longueurs(maximum, 0);
+    const auto lues = lxs_verification_lignes(TexteLisible{texte, lisibles}, 6, maximum,
+                                              elements.data(), longueurs.data(), vecteurs);
+    auto& reponse = reponses[static_cast<std::size_t>(vecteurs)];
+    reponse.elements.assign(elements.begin(), elements.begin() + static_cast<long>(lues.lignes));
+    reponse.longueurs.assign(longueurs.begin(), longueurs.begin() + static_cast<long>(lues.lignes));
+    reponse.octets = lues.octets;
+  }
+  EXPECT_EQ(reponses[0], reponses[1]);
+  return reponses[0];
+}
+
+TEST(VerificationLignes, TakesPlainLinesUpToTheFirstOther) {
+  const std::string ligne = "12 1. -2.5 3.E+05 .5 +7.25 1E-3\n";
+  const std::string blancs(70, ' ');
+  std::string longue = "4";  // 127 characters: six reals of 20
+  for (int k = 0; k < 6; ++k) longue += " " + std::string(19, '1') + ".";
+  struct Cas {
+    const char* nom;
+    std::string texte;
+    std::vector<std::int32_t> elements;  // the lines taken
+  };
+  const std::vector<Cas> cas = {
+      {"LF and CR LF", ligne + "13 1. 1. 1. 1. 1. 1.\r\n" + ligne, {12, 13, 12}},
+      {"a lone CR is left", ligne + "13 1. 1. 1. 1. 1. 1.\r14 1. 1. 1. 1. 1. 1.\n", {12}},
+      {"a CR before the last blank", ligne + "13 1. 1. 1. 1. 1. 1.\r \n", {12}},
+      {"a header stops the run", ligne + "CONTRAINTES POINT 2 :\n" + ligne, {12}},
+      {"five reals", ligne + "13 1. 1. 1. 1. 1.\n", {12}},
+      {"a record of 127 characters", longue + "\n" + ligne, {4, 12}},
+      {"a line of 129 bytes", longue + " \n" + ligne, {}},
+      {"an integer past column 64", blancs + "-8 1. 1. 1. 1. 1. 1.\n" + ligne, {-8, 12}},
+      {"ten and eleven digits",
+       "0000000009 1. 1. 1. 1. 1. 1.\n00000000010 1. 1. 1. 1. 1. 1.\n",
+       {9, 10}},
+      {"past 2147483647", "2147483648 1. 1. 1. 1. 1. 1.\n", {}},
+      {"a line without its LF", ligne + "13 1. 1. 1. 1. 1. 1.", {12}},
+      {"an empty line", "\n" + ligne, {}},
+  };
+  for (const auto& [nom, texte, elements] : cas) {
+    SCOPED_TRACE(nom);
+    // With a margin behind the bytes, and in memory, read to its end and no further.
+    std::string marge = texte + std::string(128, '\n');
+    const std::string_view vue(marge.data(), texte.size());
+    const auto lues = lignes_verifiees(vue, marge.size(), 100);
+    EXPECT_EQ(lues.elements, elements);
+    EXPECT_EQ(lues, lignes_une_a_une(vue, marge.size(), 100));
+    EXPECT_EQ(lignes_verifiees(texte, texte.size(), 100),
+              lignes_une_a_une(texte, texte.size(), 100));
+  }
+  const std::string cinq = ligne + ligne + ligne + ligne + ligne;
+  EXPECT_EQ(lignes_verifiees(cinq, cinq.size() + 128, 2).elements.size(), 2U);  // the maximum
+  // Each line needs 128 readable bytes from its start: of 165, the first two.
+  EXPECT_EQ(lignes_verifiees(cinq, cinq.size(), 5).elements.size(), 2U);
+}
+
+// Runs of random lines, mostly plain, with every line end and faults now and then: from the start
+// of each run, the same lines as line by line.
+TEST(VerificationLignes, AgreesWithTheSingleRecordCheckOnRandomLines) {
+  std::mt19937 alea(19);
+  std::uniform_int_distribution<int> tirage(0, 99);
+  std::uniform_int_distribution<std::size_t> blancs(1, 3);
+  std::uniform_int_distribution<std::size_t> maximum(1, 300);
+  std::size_t prises = 0;
+  for (int essai = 0; essai < 300; ++essai) {
+    std::string texte;
+    for (int l = 0; l < 200; ++l) {
+      std::string ligne(tirage(alea) < 5 ? blancs(alea) * 30 : blancs(alea) - 1, ' ');
+      const int zones = tirage(alea) < 90 ? 7 : 6 + tirage(alea) % 3;
+      for (int k = 0; k < zones; ++k) {
+        ligne += (k == 0 ? std::to_string(tirage(alea) * 137) : zone_de_record(alea, false)) +
+                 std::string(k + 1 < zones || tirage(alea) < 5 ? blancs(alea) : 0, ' ');
+      }
+      const int fin = tirage(alea);
+      texte += ligne + (fin < 85 ? "\n" : fin < 95 ? "\r\n" : fin < 98 ? "\r" : "");
+    }
+    std::string marge = texte + std::string(128, ' ');
+    for (std::size_t position = 0; position < texte.size();) {
+      const std::string_view vue =
+          std::string_view(marge).substr(position, texte.size() - position);
+      const std::size_t lisibles = marge.size() - position;
+      const std::size_t n = maximum(alea);
+      const auto lues = lignes_verifiees(vue, lisibles, n);
+      ASSERT_EQ(lues, lignes_une_a_une(vue, lisibles, n)) << "from byte " << position;
+      prises += lues.elements.size();
+      // On after the line that stopped the run.
+      const std::size_t lf = texte.find('\n', position + lues.octets);
+      position = lf == std::string::npos ? texte.size() : lf + 1;
+    }
+  }
+  EXPECT_GT(prises, 10000U);
 }
 
 }  // namespace
