@@ -86,6 +86,13 @@ void preparer_memoire(std::uint64_t taille_entree) {
 #endif
 }
 
+void rendre_pages_liberees() {
+#if defined(__GLIBC__)
+  // The top is kept: the heap grown for the model goes on serving, in its large pages.
+  malloc_trim(std::size_t{64} << 20);
+#endif
+}
+
 void conseiller_grandes_pages(void* debut, std::size_t octets) {
 #ifdef MADV_HUGEPAGE
   conseiller_pages_entieres(debut, octets, std::uintptr_t{2} << 20, MADV_HUGEPAGE);

@@ -20,6 +20,10 @@ void preparer_memoire(std::uint64_t taille_entree);
 // of the faults its first touches would take.
 void preparer_pages(void* debut, std::size_t octets);
 
+// The whole pages of the heap's free blocks go back to the system, its free top excepted: memory
+// given back in the middle of the run no longer counts in its peak.
+void rendre_pages_liberees();
+
 // Memory outside the heap, or larger than the heap's growth, asks for large pages: the whole
 // 2 MiB pages that lie within it.
 void conseiller_grandes_pages(void* debut, std::size_t octets);

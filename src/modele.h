@@ -104,6 +104,11 @@ struct Modele {
   bool valeurs_relues = false;
   std::vector<PointContrainte> points;
 
+  // Once the stress states are found and their values fetched, the lines of the stress points
+  // (their elements, held values and kept positions) serve nothing more: they are given back, and
+  // each point keeps its number and its count of whole groups.
+  void oublier_lignes_contraintes();
+
   // A count record sizes its arrays; a section met again refills them from slot 1.
   void dimensionner_noeuds(int n);
   void dimensionner_appuis(int n);

@@ -30,13 +30,15 @@ namespace wyrzab {
 
 namespace {
 
+// Only the check's summary looks at the stress points' lines once the file is written.
 Conversion convertir_fichier(const FichierOuvert& entree, Console& console,
-                             const std::optional<DemandeDessin>& dessin, Diagnostics& diagnostics) {
+                             const std::optional<DemandeDessin>& dessin, Diagnostics& diagnostics,
+                             bool modele_entier) {
   auto source = std::make_unique<SourceDescripteur>(entree.descripteur.numero(), entree.nom);
   const auto& lecture = *source;
   preparer_memoire(lecture.taille().value_or(0));
   FichierWyr fichier(std::move(source));
-  auto conversion = convertir(fichier, console, dessin, &diagnostics);
+  auto conversion = convertir(fichier, console, dessin, &diagnostics, {}, modele_entier);
   if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());
   return conversion;
 }
@@ -95,7 +97,7 @@ int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreur
   Console console(ecran);
   const auto entree = ouvrir_entree(commande.modele);
   Diagnostics diagnostics;
-  const auto conversion = convertir_fichier(entree, console, std::nullopt, diagnostics);
+  const auto conversion = convertir_fichier(entree, console, std::nullopt, diagnostics, true);
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
   verifier_console(ecran);
   signaler_places(conversion, diagnostics, commande.avertissements, commande.modele, nullptr,
@@ -130,7 +132,7 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
     demande = DemandeDessin{fichierwyr, commande.vue};
   }
   Diagnostics diagnostics;
-  const auto conversion = convertir_fichier(entree, console, demande, diagnostics);
+  const auto conversion = convertir_fichier(entree, console, demande, diagnostics, false);
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
   if (conversion.sortie) remplacer_sortie(std::move(sortie), *conversion.sortie);
@@ -148,7 +150,7 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
 
 Conversion convertir(FichierWyr& entree, Console& console,
                      const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
-                     const ReglageAnticipation& reglage) {
+                     const ReglageAnticipation& reglage, bool modele_entier) {
   Conversion conversion;
   Modele& modele = conversion.modele;
   try {
@@ -157,6 +159,10 @@ Conversion convertir(FichierWyr& entree, Console& console,
     verifier_references(modele, console);
     TypesSections types = chercher_types_sections(modele);
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
+    if (!modele_entier) {
+      modele.oublier_lignes_contraintes();
+      rendre_pages_liberees();
+    }
     auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs, diagnostics);
     if (dessin) conversion.dessin = dessiner_svg(modele, donnees.types, *dessin);
     conversion.sortie = std::move(donnees.octets);

@@ -784,6 +784,24 @@ TEST(Convertir, ALargeFileConvertsAsThroughAPipe) {
   ASSERT_TRUE(depuis_fichier.sortie && depuis_tuyau.sortie);
   EXPECT_TRUE(*depuis_fichier.sortie == *depuis_tuyau.sortie);
   EXPECT_EQ(ecran_fichier.str(), ecran_tuyau.str());
+
+  // The lines of the stress points given back before the writing change nothing written; the
+  // points keep their numbers and counts.
+  std::ostringstream ecran_leger;
+  Console console_leger(ecran_leger);
+  FichierWyr tuyau_leger(test::source_tuyau(modele));
+  const Conversion legere = convertir(tuyau_leger, console_leger, std::nullopt, nullptr, {}, false);
+  ASSERT_TRUE(legere.sortie);
+  EXPECT_TRUE(*legere.sortie == *depuis_tuyau.sortie);
+  EXPECT_EQ(ecran_leger.str(), ecran_tuyau.str());
+  ASSERT_EQ(legere.modele.points.size(), 80U);
+  for (std::size_t p = 0; p < legere.modele.points.size(); ++p) {
+    const PointContrainte& point = legere.modele.points[p];
+    EXPECT_EQ(point.nucg, static_cast<int>(p + 1));
+    EXPECT_EQ(point.completes, nele);
+    EXPECT_TRUE(point.nuelcg.empty() && point.caracg.empty() && point.reperes.empty());
+    EXPECT_EQ(depuis_tuyau.modele.points[p].nuelcg.size(), static_cast<std::size_t>(nele));
+  }
 }
 
 }  // namespace
