@@ -114,7 +114,8 @@ void FenetreOctets::remplir(std::size_t n) {
     // Before the first fill there is no buffer data: memmove must not see a null pointer.
     if (reste > 0) std::memmove(tampon_.get(), curseur(), reste);
     origine_ += position_;
-    const long lu = source_->lire(tampon_.get() + reste, taille_bloc_ - reste);
+    const long lu = source_->lire(tampon_.get() + reste, std::min(taille_bloc_, lecture_) - reste);
+    lecture_ = taille_bloc_;
     if (lu <= 0) {
       fin_source_ = true;
       echec_source_ = lu < 0;
@@ -140,6 +141,9 @@ void FenetreOctets::recommencer_a(std::uint64_t position) {
     return;
   }
   source_->repositionner(position);
+  // A reading started anywhere often wants a few records there (a group read again): its first
+  // read is short, the next ones whole blocks.
+  lecture_ = std::max(premiere_lecture_apres_saut, longueur + 1);
   donnees_ = {};
   position_ = 0;
   origine_ = position;

@@ -99,6 +99,8 @@ class SourceDescripteur final : public SourceOctets {
 // enough that the system copies each into cache lines the records are read from at once: 64 KiB
 // measured a few per cent faster than 256 KiB, and 1 MiB slower.
 inline constexpr std::size_t taille_bloc_lecture = std::size_t{64} << 10;
+// The first read after the source was sent elsewhere.
+inline constexpr std::size_t premiere_lecture_apres_saut = std::size_t{4} << 10;
 
 // The record file is three parts, held by value in FichierWyr: the window of bytes over the
 // input, the cutting of records out of it, and the count of positions and lines.
@@ -148,6 +150,7 @@ class FenetreOctets {
  private:
   std::unique_ptr<SourceOctets> source_;  // none for an input in memory
   std::size_t taille_bloc_ = 0;
+  std::size_t lecture_ = SIZE_MAX;  // the most the next read of the source asks for
   std::unique_ptr<char[]> tampon_;
   std::string_view contenu_;  // the whole input, when it is in memory
   std::string_view donnees_;

@@ -366,6 +366,48 @@ TEST(FichierWyr, PasserGoesOnAfterTheRecordsPassed) {
   }
 }
 
+// The sizes a window asks of its source.
+class SourceQuiNote final : public SourceOctets {
+ public:
+  explicit SourceQuiNote(std::string octets) : octets_(std::move(octets)) {}
+  long lire(char* tampon, std::size_t taille) override {
+    demandes.push_back(taille);
+    const std::size_t n = std::min(taille, octets_.size() - position_);
+    octets_.copy(tampon, n, position_);
+    position_ += n;
+    return static_cast<long>(n);
+  }
+  [[nodiscard]] bool relisible() const override { return true; }
+  void repositionner(std::uint64_t position) override { position_ = position; }
+  std::vector<std::size_t> demandes;
+
+ private:
+  std::string octets_;
+  std::size_t position_ = 0;
+};
+
+// A window sent anywhere asks for a short read first (a group read again wants a few records),
+// then for whole blocks again; it reads the same bytes.
+TEST(FenetreOctets, AShortFirstReadAfterAJump) {
+  const std::string contenu = chiffres(300000);
+  auto source = std::make_unique<SourceQuiNote>(contenu);
+  const auto& demandes = source->demandes;
+  FenetreOctets fenetre(std::move(source), taille_bloc_lecture);
+  fenetre.remplir(134);
+  EXPECT_EQ(demandes, std::vector<std::size_t>{taille_bloc_lecture});
+  EXPECT_TRUE(fenetre.aller_a(200000));
+  fenetre.remplir(134);
+  ASSERT_EQ(demandes.size(), 2U);
+  EXPECT_EQ(demandes[1], premiere_lecture_apres_saut);
+  fenetre.avancer(fenetre.disponible() - 10);
+  fenetre.remplir(134);  // the 10 bytes ahead kept, then a whole block
+  ASSERT_EQ(demandes.size(), 3U);
+  EXPECT_EQ(demandes[2], taille_bloc_lecture - 10);
+  EXPECT_EQ(fenetre.position(), 200000 + premiere_lecture_apres_saut - 10);
+  EXPECT_EQ(std::string_view(fenetre.curseur(), 134),
+            std::string_view(contenu).substr(fenetre.position(), 134));
+}
+
 // The bytes ahead start at the next record, once the line end or the rest of a long line of the
 // last one is passed, and hold at least the 134 bytes a record needs unless the input ends
 // first; looking at them reads nothing: the next read gives that record.
