@@ -795,51 +795,52 @@ inline std::size_t entier_en_tete(const char* p, std::size_t longueur, const Cla
   return fin;
 }
 
-// The masks of the reals of a record in columns `debut` to `fin` (excluded) of one word of
-// classes, fin < 64: the columns around them are cleared, and the rules, which neither shift a
-// bit out of the word nor carry one out of it, answer as they do for the reals alone from their
-// first column.
-inline Masques<std::uint64_t> masques_des_reels(const Classes64& c, std::size_t debut,
-                                                std::size_t fin) {
-  const std::uint64_t colonnes_des_reels =
-      ((std::uint64_t{1} << fin) - 1) & ~((std::uint64_t{1} << debut) - 1);
-  return {~c.blancs & colonnes_des_reels, c.chiffres & colonnes_des_reels,
-          c.points & colonnes_des_reels, c.signes & colonnes_des_reels, c.e & colonnes_des_reels};
+// The columns `debut` to `fin` (excluded) of a word, fin < 64.
+inline std::uint64_t colonnes_de_a(std::size_t debut, std::size_t fin) {
+  return ((std::uint64_t{1} << fin) - 1) & ~((std::uint64_t{1} << debut) - 1);
 }
 
-// Up to four lines gathered before their reals are checked together: the masks of their reals,
-// or the answer already known for a line that the masks do not hold.
+// Up to four lines gathered before their reals are checked together: the classes of each line's
+// word and the columns of its reals in it, or the answer already known for a line that the word
+// does not hold. The reals of a record in columns `debut` to `fin` of its word, with the columns
+// around them cleared, answer the rules as the reals alone from their first column do: no rule
+// shifts a bit out of the word or carries one out of it.
 struct Groupe {
   static constexpr std::size_t taille = 4;
-  std::array<std::uint64_t, taille> zones{};
-  std::array<std::uint64_t, taille> chiffres{};
-  std::array<std::uint64_t, taille> points{};
-  std::array<std::uint64_t, taille> signes{};
-  std::array<std::uint64_t, taille> e{};
-  std::array<std::int32_t, taille> entiers{};
-  std::array<std::size_t, taille> longueurs{};
-  unsigned connues = 0;  // one bit per line answered already
-  unsigned bonnes = 0;   // of those, one bit per line that passed
+  std::array<std::uint64_t, taille> blancs;
+  std::array<std::uint64_t, taille> chiffres;
+  std::array<std::uint64_t, taille> points;
+  std::array<std::uint64_t, taille> signes;
+  std::array<std::uint64_t, taille> e;
+  std::array<std::uint64_t, taille> reels;  // the columns of the reals
+  std::array<std::size_t, taille> fins;     // where each line ends, from the start of the run
+  unsigned connues = 0;                     // one bit per line answered already
+  unsigned bonnes = 0;                      // of those, one bit per line that passed
   std::size_t nombre = 0;
 
-  void ajouter(std::int32_t entier, std::size_t longueur, const Masques<std::uint64_t>& m) {
-    zones[nombre] = m.zones;
-    chiffres[nombre] = m.chiffres;
-    points[nombre] = m.points;
-    signes[nombre] = m.signes;
-    e[nombre] = m.e;
-    entiers[nombre] = entier;
-    longueurs[nombre++] = longueur;
+  void ajouter(const Classes64& c, std::uint64_t colonnes, std::size_t fin) {
+    blancs[nombre] = c.blancs;
+    chiffres[nombre] = c.chiffres;
+    points[nombre] = c.points;
+    signes[nombre] = c.signes;
+    e[nombre] = c.e;
+    reels[nombre] = colonnes;
+    fins[nombre++] = fin;
   }
-  void ajouter(std::int32_t entier, std::size_t longueur, bool ok) {
+  void ajouter(bool ok, std::size_t fin) {
     connues |= 1U << nombre;
     bonnes |= static_cast<unsigned>(ok) << nombre;
-    zones[nombre] = chiffres[nombre] = points[nombre] = signes[nombre] = e[nombre] = 0;
-    entiers[nombre] = entier;
-    longueurs[nombre++] = longueur;
+    ajouter(Classes64{}, 0, fin);
+  }
+  // The lanes no line took are cleared, so that every lane checked holds a value.
+  void completer() {
+    for (std::size_t i = nombre; i < taille; ++i) {
+      blancs[i] = chiffres[i] = points[i] = signes[i] = e[i] = reels[i] = 0;
+    }
   }
   [[nodiscard]] Masques<std::uint64_t> masques(std::size_t i) const {
-    return {zones[i], chiffres[i], points[i], signes[i], e[i]};
+    return {~blancs[i] & reels[i], chiffres[i] & reels[i], points[i] & reels[i],
+            signes[i] & reels[i], e[i] & reels[i]};
   }
   // One bit per line that passed, from the bits of the lines checked by their masks.
   [[nodiscard]] unsigned reponses(unsigned verifiees) const {
@@ -868,8 +869,10 @@ __attribute__((target("avx2"))) inline Mots4 charger(
 // nibbles.
 __attribute__((target("avx2"))) inline unsigned verifier_groupe_avx2(const Groupe& g,
                                                                      std::size_t nreels) {
-  const Masques<Mots4> m{charger(g.zones), charger(g.chiffres), charger(g.points),
-                         charger(g.signes), charger(g.e)};
+  const Mots4 reels = charger(g.reels);
+  const Masques<Mots4> m{~charger(g.blancs) & reels, charger(g.chiffres) & reels,
+                         charger(g.points) & reels, charger(g.signes) & reels,
+                         charger(g.e) & reels};
   Mots4 debuts{};
   Mots4 fautes{};
   fautes_des_reels(m, debuts, fautes);
@@ -888,12 +891,14 @@ __attribute__((target("avx2"))) inline unsigned verifier_groupe_avx2(const Group
 }
 #endif
 
-// The next line from `p` gathered into `groupe`: false when it does not end within the bytes at
-// hand or its integer does not lead it, so that it cannot be taken.
+// The line from `p`, `position` bytes into the run, gathered into `groupe` with its integer into
+// `entier` and its length with its line end into `longueur`: false when it does not end within
+// the bytes at hand or its integer does not lead it, so that it cannot be taken.
 template <Classes64 (*classer)(const char*)>
-[[gnu::always_inline]] inline bool rassembler(const char* p, std::size_t disponibles,
-                                              std::size_t lisibles, std::size_t nreels,
-                                              Groupe& groupe) {
+[[gnu::always_inline]] inline bool rassembler(const char* p, std::size_t position,
+                                              std::size_t disponibles, std::size_t lisibles,
+                                              std::size_t nreels, Groupe& groupe,
+                                              std::int32_t& entier, std::uint8_t& longueur_ligne) {
   const Classes64 c = classer(p);
   const std::uint64_t lf_haut = c.lf != 0 ? 0 : classer(p + 64).lf;
   if (c.lf == 0 && lf_haut == 0) return false;
@@ -903,24 +908,26 @@ template <Classes64 (*classer)(const char*)>
   // A CR right before the LF ends the record; any other CR stands in the record, which then
   // fails the check, and is left to the record file.
   const std::size_t longueur = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
-  std::int32_t entier = 0;
+  const std::size_t fin = position + lf + 1;
+  longueur_ligne = static_cast<std::uint8_t>(lf + 1);
   const std::size_t fin_entier = entier_en_tete(p, longueur, c, entier);
   if (fin_entier != 0 && longueur < 64) {
-    groupe.ajouter(entier, lf + 1, masques_des_reels(c, fin_entier, longueur));
+    groupe.ajouter(c, colonnes_de_a(fin_entier, longueur), fin);
   } else if (fin_entier != 0 && longueur - fin_entier < 64) {
     // A longer record: its reals classified again from the blank after the integer.
-    groupe.ajouter(entier, lf + 1,
-                   masques_des_reels(classer(p + fin_entier), 0, longueur - fin_entier));
+    groupe.ajouter(classer(p + fin_entier), colonnes_de_a(0, longueur - fin_entier), fin);
   } else {
     // An integer beyond the first 64 columns, or reals beyond 64 more: the single record check.
     const bool ok =
         lxs_verification_decimale(TexteLisible{{p, longueur}, lisibles}, entier, nreels);
     if (!ok) return false;
-    groupe.ajouter(entier, lf + 1, true);
+    groupe.ajouter(true, fin);
   }
   return true;
 }
 
+// The lines are gathered four by four, their elements and lengths written in place as they are
+// read; only those up to the first line that fails count.
 template <Classes64 (*classer)(const char*), unsigned (*verifier)(const Groupe&, std::size_t)>
 [[gnu::always_inline]] inline LignesVerifiees verifier_lignes(TexteLisible octets,
                                                               std::size_t nreels,
@@ -930,30 +937,31 @@ template <Classes64 (*classer)(const char*), unsigned (*verifier)(const Groupe&,
   constexpr std::size_t lus_par_ligne = 128;
   const char* const debut = octets.texte.data();
   const std::size_t taille = octets.texte.size();
+  // Lines start where 128 bytes can be read and the bytes at hand go on.
+  const std::size_t fin_des_debuts =
+      std::min(taille, octets.lisibles >= lus_par_ligne ? octets.lisibles - lus_par_ligne + 1 : 0);
   std::size_t position = 0;
   std::size_t k = 0;
-  bool suite = true;
-  while (suite) {
+  while (true) {
     Groupe groupe;
     std::size_t fin = position;
-    while (groupe.nombre < Groupe::taille && k + groupe.nombre < maximum && fin < taille &&
-           octets.lisibles - fin >= lus_par_ligne) {
-      if (!rassembler<classer>(debut + fin, taille - fin, octets.lisibles - fin, nreels, groupe)) {
+    while (groupe.nombre < Groupe::taille && k + groupe.nombre < maximum && fin < fin_des_debuts) {
+      const std::size_t i = k + groupe.nombre;
+      if (!rassembler<classer>(debut + fin, fin, taille - fin, octets.lisibles - fin, nreels,
+                               groupe, elements[i], longueurs[i])) {
         break;
       }
-      fin += groupe.longueurs[groupe.nombre - 1];
+      fin = groupe.fins[groupe.nombre - 1];
     }
+    if (groupe.nombre == 0) break;
+    const std::size_t nombre = groupe.nombre;
+    groupe.completer();
     // The lines that passed, up to the first that did not; the group ends the run when it is
     // short or one of its lines failed.
-    const unsigned bonnes = groupe.nombre == 0 ? 0 : verifier(groupe, nreels);
-    const auto prises = static_cast<std::size_t>(std::countr_one(bonnes));
-    for (std::size_t i = 0; i < prises; ++i) {
-      elements[k] = groupe.entiers[i];
-      longueurs[k] = static_cast<std::uint8_t>(groupe.longueurs[i]);
-      position += groupe.longueurs[i];
-      ++k;
-    }
-    suite = prises == Groupe::taille;
+    const auto prises = static_cast<std::size_t>(std::countr_one(verifier(groupe, nreels)));
+    if (prises > 0) position = groupe.fins[prises - 1];
+    k += prises;
+    if (prises < Groupe::taille || nombre < Groupe::taille) break;
   }
   return {k, position};
 }
