@@ -6,13 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <numeric>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,7 +45,7 @@ struct EtatValeurs {
 // The stress states of each section type, in point order.
 class EtatsParType {
  public:
-  EtatsParType(std::span<const EtatContrainte> etats, std::span<const Six> valeurs,
+  EtatsParType(const std::vector<EtatContrainte>& etats, std::span<const Six> valeurs,
                std::size_t nombre_types)
       : debuts_(nombre_types + 1, 0) {
     etats_.reserve(etats.size());
@@ -74,7 +71,14 @@ class EtatsParType {
   std::vector<EtatValeurs> etats_;
 };
 
-using Numerotations = EcritureZab::Numeros;
+struct Numerotations {
+  Regroupement appuis;
+  Regroupement sections;
+  Regroupement materiaux;
+  EtatsParType etats;
+  std::size_t excentrements_origine = 0;
+  std::size_t excentrements_extremite = 0;
+};
 
 bool excentre(std::span<const double, 3> excentrement) {
   return uti_norme_euclidienne_d(excentrement) != 0.0;
@@ -87,9 +91,11 @@ std::span<const double, 3> extremite(const std::array<double, 6>& exce) {
   return std::span<const double, 6>(exce).last<3>();
 }
 
-Numerotations numeroter(const Modele& modele) {
-  Numerotations numeros{regrouper(premiers(modele.carap, modele.napp)),
-                        regrouper(premiers(modele.caram, modele.nele))};
+Numerotations numeroter(const Modele& modele, TypesSections types, std::span<const Six> valeurs) {
+  const std::size_t nombre_types = types.sections.representants.size();
+  EtatsParType etats(types.etats, valeurs, nombre_types);
+  Numerotations numeros{regrouper(premiers(modele.carap, modele.napp)), std::move(types.sections),
+                        regrouper(premiers(modele.caram, modele.nele)), std::move(etats)};
   for (const auto& exce : premiers(modele.exce, modele.nele)) {
     numeros.excentrements_origine += excentre(origine(exce)) ? 1 : 0;
     numeros.excentrements_extremite += excentre(extremite(exce)) ? 1 : 0;
@@ -98,12 +104,10 @@ Numerotations numeroter(const Modele& modele) {
 }
 
 // Every record has a fixed length, so the file's size is known before it is written (an elastic
-// support type, the longer kind, is counted for every support type, and a stress state for every
-// point, which gives at most one).
-std::size_t taille_du_fichier(const Modele& modele, const Numerotations& numeros,
-                              const Regroupement& sections) {
+// support type, the longer kind, is counted for every support type).
+std::size_t taille_du_fichier(const Modele& modele, const Numerotations& numeros) {
   return 44 + 88 + 55 * taille(modele.nnoe) + 505 * numeros.appuis.representants.size() +
-         330 * sections.representants.size() + 305 * taille(modele.ncog) +
+         330 * numeros.sections.representants.size() + 305 * numeros.etats.nombre() +
          243 * numeros.materiaux.representants.size() + 124 + 76 * taille(modele.nele) + 224 +
          64 * (numeros.excentrements_origine + numeros.excentrements_extremite) + 66 +
          36 * taille(modele.napp);
@@ -269,13 +273,12 @@ void ecrire_type_section(SortieZab& sortie, const Modele& modele, std::int32_t t
   for (const auto& etat : etats) ecrire_etat_contrainte(sortie, etat.valeurs);
 }
 
-void ecrire_types_sections(SortieZab& sortie, const Modele& modele, const Regroupement& sections,
-                           const EtatsParType& etats) {
+void ecrire_types_sections(SortieZab& sortie, const Modele& modele, const Numerotations& numeros) {
   std::int32_t type = 0;
-  for (const std::int32_t representant : sections.representants) {
+  for (const std::int32_t representant : numeros.sections.representants) {
     ++type;
     ecrire_type_section(sortie, modele, type, static_cast<std::size_t>(representant - 1),
-                        etats.du_type(type));
+                        numeros.etats.du_type(type));
   }
 }
 
@@ -309,8 +312,7 @@ std::int32_t numero_du_rang(const Regroupement& regroupement, std::int32_t rang)
   return rang == 0 ? 0 : regroupement.types[static_cast<std::size_t>(rang - 1)];
 }
 
-void ecrire_elements(SortieZab& sortie, const Modele& modele, const Numerotations& numeros,
-                     const Regroupement& sections) {
+void ecrire_elements(SortieZab& sortie, const Modele& modele, const Numerotations& numeros) {
   const IndexRangs rangs_sections(premiers(modele.nuelc, modele.nele));
   const IndexRangs rangs_materiaux(premiers(modele.nuelm, modele.nele));
   sortie.fin().texte("ELEMENTS COURANTS INDIVIDUALISES ").i(modele.nele, 10).fin();
@@ -322,7 +324,7 @@ void ecrire_elements(SortieZab& sortie, const Modele& modele, const Numerotation
     sortie.blancs(1).i(element, 10).blancs(1).i(modele.nume[i][0], 10);
     sortie.blancs(1).i(modele.nume[i][1], 10).blancs(8).e(modele.beta[i], 15, 8);
     sortie.blancs(1).texte("MAT").i(numero_du_rang(numeros.materiaux, irm), 5, 5);
-    sortie.blancs(1).texte("SEC").i(numero_du_rang(sections, irs), 5, 5).fin();
+    sortie.blancs(1).texte("SEC").i(numero_du_rang(numeros.sections, irs), 5, 5).fin();
   }
 }
 
@@ -382,18 +384,10 @@ void verifier_references(const Modele& modele, Console& console) {
   }
 }
 
-Regroupement regrouper_sections(const Modele& modele) {
-  return regrouper(premiers(modele.carac, modele.nele));
-}
-
-std::vector<EtatContrainte> chercher_etats(const Modele& modele, const Regroupement& sections) {
-  return chercher_etats_contrainte(premiers(modele.nuelc, modele.nele), sections,
-                                   premiers(modele.points, modele.ncog), modele.nele);
-}
-
 TypesSections chercher_types_sections(const Modele& modele) {
-  TypesSections types{regrouper_sections(modele), {}};
-  types.etats = chercher_etats(modele, types.sections);
+  TypesSections types{regrouper(premiers(modele.carac, modele.nele)), {}};
+  types.etats = chercher_etats_contrainte(premiers(modele.nuelc, modele.nele), types.sections,
+                                          premiers(modele.points, modele.ncog), modele.nele);
   return types;
 }
 
@@ -414,53 +408,21 @@ std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
 
 DonneesZab ecrire_donnees_zab_avec_types(const Modele& modele, TypesSections types,
                                          std::span<const Six> valeurs, Diagnostics* diagnostics) {
-  EcritureZab ecriture(modele, std::move(types.sections), diagnostics, false);
-  return ecriture.finir(types.etats, valeurs);
-}
-
-EcritureZab::EcritureZab(const Modele& modele, Regroupement sections, Diagnostics* diagnostics,
-                         bool second_fil)
-    : modele_(modele), diagnostics_(diagnostics), sections_(std::move(sections)) {
-  if (second_fil) {
-    try {
-      fil_ = std::jthread([this] {
-        try {
-          ecrire_tete();
-        } catch (...) {
-          echec_ = std::current_exception();
-        }
-      });
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: the head is written here, first, as without one.
-    }
-  }
-  ecrire_tete();
-}
-
-EcritureZab::~EcritureZab() = default;
-
-void EcritureZab::ecrire_tete() {
-  numeros_ = numeroter(modele_);
-  sortie_.reserver(taille_du_fichier(modele_, numeros_, sections_));
-  ecrire_entete(sortie_);
-  ecrire_noeuds(sortie_, modele_, ControleArrondi{diagnostics_});
-  ecrire_types_appuis(sortie_, modele_, numeros_.appuis);
-}
-
-DonneesZab EcritureZab::finir(std::span<const EtatContrainte> etats, std::span<const Six> valeurs) {
-  if (fil_.joinable()) fil_.join();
-  if (echec_) std::rethrow_exception(echec_);
-  const ControleArrondi controle{diagnostics_};
-  ecrire_types_sections(sortie_, modele_, sections_,
-                        EtatsParType(etats, valeurs, sections_.representants.size()));
-  ecrire_materiaux(sortie_, modele_, numeros_.materiaux, controle);
-  ecrire_elements(sortie_, modele_, numeros_, sections_);
-  ecrire_excentrements(sortie_, modele_, bloc_origine, numeros_.excentrements_origine);
-  ecrire_excentrements(sortie_, modele_, bloc_extremite, numeros_.excentrements_extremite);
-  ecrire_fin(sortie_, modele_, numeros_.appuis);
-  return {sortie_.liberer(),
-          {std::move(numeros_.appuis), std::move(sections_), std::move(numeros_.materiaux)}};
+  Numerotations numeros = numeroter(modele, std::move(types), valeurs);
+  const ControleArrondi controle{diagnostics};
+  SortieZab sortie;
+  sortie.reserver(taille_du_fichier(modele, numeros));
+  ecrire_entete(sortie);
+  ecrire_noeuds(sortie, modele, controle);
+  ecrire_types_appuis(sortie, modele, numeros.appuis);
+  ecrire_types_sections(sortie, modele, numeros);
+  ecrire_materiaux(sortie, modele, numeros.materiaux, controle);
+  ecrire_elements(sortie, modele, numeros);
+  ecrire_excentrements(sortie, modele, bloc_origine, numeros.excentrements_origine);
+  ecrire_excentrements(sortie, modele, bloc_extremite, numeros.excentrements_extremite);
+  ecrire_fin(sortie, modele, numeros.appuis);
+  return {sortie.liberer(),
+          {std::move(numeros.appuis), std::move(numeros.sections), std::move(numeros.materiaux)}};
 }
 
 std::vector<std::int64_t> enregistrements_hors_format(std::string_view sortie) {

@@ -4,14 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "champs_zab.h"
 #include "regroupements.h"
 
 namespace wyrzab {
@@ -32,10 +29,6 @@ struct TypesSections {
   std::vector<EtatContrainte> etats;  // in point order
 };
 [[nodiscard]] TypesSections chercher_types_sections(const Modele& modele);
-// The same in two steps: the section types, then the stress states they carry.
-[[nodiscard]] Regroupement regrouper_sections(const Modele& modele);
-[[nodiscard]] std::vector<EtatContrainte> chercher_etats(const Modele& modele,
-                                                         const Regroupement& sections);
 
 // The whole output file, CR LF records; `valeurs[i]` are the six values of `types.etats[i]`.
 // With `diagnostics`, a value that its fixed-point field writes further off than a relative 1e-4
@@ -57,45 +50,6 @@ struct DonneesZab {
 [[nodiscard]] DonneesZab ecrire_donnees_zab_avec_types(
     const Modele& modele, TypesSections types, std::span<const std::array<double, 6>> valeurs,
     Diagnostics* diagnostics = nullptr);
-// The writer in two steps. The head of the file (its header, nodes and support types) needs
-// neither the stress states nor their values: with `second_fil` it is written on a second thread
-// from construction, while the caller looks for the states and reads their values, which must
-// leave the model's nodes and supports, and `diagnostics`, alone until `finir`; a thread the
-// system refuses writes it at once. `finir` waits for the head, then writes the rest. The bytes
-// and the warnings, in their order, are those of ecrire_donnees_zab_avec_types.
-class EcritureZab {
- public:
-  EcritureZab(const Modele& modele, Regroupement sections, Diagnostics* diagnostics,
-              bool second_fil);
-  ~EcritureZab();
-  EcritureZab(const EcritureZab&) = delete;
-  EcritureZab& operator=(const EcritureZab&) = delete;
-
-  // The types the file numbers that the stress states do not touch.
-  struct Numeros {
-    Regroupement appuis;
-    Regroupement materiaux;
-    std::size_t excentrements_origine = 0;
-    std::size_t excentrements_extremite = 0;
-  };
-
-  // The section types, which the states are looked for among.
-  [[nodiscard]] const Regroupement& sections() const { return sections_; }
-  // `valeurs[i]` are the six values of `etats[i]`. Once only.
-  [[nodiscard]] DonneesZab finir(std::span<const EtatContrainte> etats,
-                                 std::span<const std::array<double, 6>> valeurs);
-
- private:
-  void ecrire_tete();
-
-  const Modele& modele_;
-  Diagnostics* diagnostics_;
-  Regroupement sections_;
-  Numeros numeros_;
-  SortieZab sortie_;
-  std::exception_ptr echec_;  // what the head's thread threw
-  std::jthread fil_;          // last: joined before the rest goes
-};
 // The same for a model that holds the values of its stress lines.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
 

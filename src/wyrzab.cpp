@@ -157,16 +157,13 @@ Conversion convertir(FichierWyr& entree, Console& console,
     lire_donnees_wyr(entree, console, modele, reglage, diagnostics);
     if (diagnostics != nullptr) signaler_noeuds_absents(modele, *diagnostics);
     verifier_references(modele, console);
-    // The head of the file is written on a second thread while the stress states are looked for
-    // and their values read again: neither touches its nodes, its supports or the warnings.
-    EcritureZab ecriture(modele, regrouper_sections(modele), diagnostics, true);
-    const auto etats = chercher_etats(modele, ecriture.sections());
-    const auto valeurs = lire_valeurs_etats(entree, modele, etats);
+    TypesSections types = chercher_types_sections(modele);
+    const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
     if (!modele_entier) {
       modele.oublier_lignes_contraintes();
       rendre_pages_liberees();
     }
-    auto donnees = ecriture.finir(etats, valeurs);
+    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs, diagnostics);
     if (dessin) conversion.dessin = dessiner_svg(modele, donnees.types, *dessin);
     conversion.sortie = std::move(donnees.octets);
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.

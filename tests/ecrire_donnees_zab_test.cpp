@@ -13,9 +13,6 @@
 
 #include "aides_test.h"
 #include "console.h"
-#include "diagnostics.h"
-#include "fichier_wyr.h"
-#include "lire_donnees_wyr.h"
 #include "modele.h"
 
 namespace wyrzab {
@@ -417,46 +414,6 @@ TEST(EcrireDonneesZab, OutOfFormatValuesReportedByRecord) {
   EXPECT_TRUE(
       contient(sortie, enregistrements({"          1  ************       0.00000  ************"})));
   EXPECT_EQ(enregistrements_hors_format(sortie), (std::vector<std::int64_t>{6, 9, 21}));
-}
-
-// The head written on a second thread while the states are looked for gives the bytes and the
-// warnings, in their order, of the writer in one step: here the rounding warnings of a node's
-// coordinates (in the head) and of a material's weight (after it).
-TEST(EcritureZab, TheHeadOnASecondThreadWritesTheSameFileAndWarnings) {
-  const std::string texte =
-      "noeuds 3\n1 0.000001 0. 0.\n2 5. 0. 0.\n3 5. 0. 4.\nappuis 2\n1 1 DxDyDzRxRyRz\n"
-      "2 3 Dx Dy Dz\nbarres 2\n1 1 2 0. 0.\n2 2 3 0. 90.\n"
-      "1 0.01 0.008 0.008 2.0E-5 1.0E-5 1.0E-5\n2 0.01 0.008 0.008 2.0E-5 1.0E-5 1.0E-5\n"
-      "MATERIAUX\n1 2.1E8 0.3 78.5 1.2E-5\n2 2.1E8 0.3 7.85E-5 1.2E-5\n"
-      "CONTRAINTES GENERALISEES POINT 1 :\n1 1. 2. 3. 4. 5. 6.\n2 -1. -2. -3. -4. -5. -6.\n";
-  std::ostringstream ecran;
-  Console console(ecran);
-  FichierWyr fichier(texte);
-  Modele modele;
-  lire_donnees_wyr(fichier, console, modele);
-  const TypesSections types = chercher_types_sections(modele);
-  std::vector<std::array<double, 6>> valeurs;
-  for (const auto& etat : types.etats) {
-    valeurs.push_back(
-        modele.points[static_cast<std::size_t>(etat.point - 1)].valeurs_tenues(etat.ligne));
-  }
-  Diagnostics en_une_fois;
-  const auto attendues = ecrire_donnees_zab_avec_types(modele, types, valeurs, &en_une_fois);
-  const std::string avertissements = en_une_fois.lignes_avertissements("m.wyr");
-  ASSERT_NE(avertissements.find("of node 1"), std::string::npos) << avertissements;
-  ASSERT_NE(avertissements.find("poids of the material of element 2"), std::string::npos);
-  ASSERT_LT(avertissements.find("of node 1"), avertissements.find("poids"));
-  for (const bool second_fil : {true, false}) {
-    SCOPED_TRACE(second_fil ? "on a second thread" : "on one thread");
-    Diagnostics diagnostics;
-    EcritureZab ecriture(modele, regrouper_sections(modele), &diagnostics, second_fil);
-    const auto etats = chercher_etats(modele, ecriture.sections());
-    const auto donnees = ecriture.finir(etats, valeurs);
-    EXPECT_EQ(donnees.octets, attendues.octets);
-    EXPECT_EQ(diagnostics.lignes_avertissements("m.wyr"), avertissements);
-    EXPECT_EQ(donnees.types.appuis.types, attendues.types.appuis.types);
-    EXPECT_EQ(donnees.types.materiaux.types, attendues.types.materiaux.types);
-  }
 }
 
 TEST(EnregistrementsHorsFormat, RecordNumbers) {
