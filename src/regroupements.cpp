@@ -187,6 +187,19 @@ template Regroupement regrouper<21>(std::span<const std::array<double, 21>>);
 
 // A table at most half full keeps the probe runs short.
 IndexRangs::IndexRangs(std::span<const std::int32_t> valeurs) {
+  if (!valeurs.empty()) {
+    const auto [plus_petite, plus_grande] = std::minmax_element(valeurs.begin(), valeurs.end());
+    const std::int64_t etendue = std::int64_t{*plus_grande} - *plus_petite + 1;
+    if (etendue <= 4 * static_cast<std::int64_t>(valeurs.size()) + 64) {
+      premiere_valeur_ = *plus_petite;
+      rangs_directs_.assign(static_cast<std::size_t>(etendue), 0);
+      for (std::size_t i = valeurs.size(); i-- > 0;) {
+        rangs_directs_[static_cast<std::size_t>(valeurs[i] - premiere_valeur_)] =
+            static_cast<std::int32_t>(i + 1);
+      }
+      return;
+    }
+  }
   const std::size_t nombre_cases = std::bit_ceil(std::max<std::size_t>(16, 2 * valeurs.size()));
   decalage_ = 64 - std::countr_zero(nombre_cases);
   cases_.assign(nombre_cases, Case{});
@@ -202,10 +215,6 @@ std::size_t IndexRangs::case_de(std::int32_t valeur) const {
   auto place = static_cast<std::size_t>((cle * 0x9E3779B97F4A7C15ULL) >> decalage_);
   while (cases_[place].rang != 0 && cases_[place].valeur != valeur) place = (place + 1) & masque;
   return place;
-}
-
-std::int32_t IndexRangs::rang(std::int32_t valeur) const {
-  return cases_[case_de(valeur)].rang;
 }
 
 namespace {

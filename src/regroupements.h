@@ -35,7 +35,13 @@ class IndexRangs {
   explicit IndexRangs(std::span<const std::int32_t> valeurs);
 
   // 1-based position of the first occurrence of `valeur`, 0 when absent.
-  [[nodiscard]] std::int32_t rang(std::int32_t valeur) const;
+  [[nodiscard]] std::int32_t rang(std::int32_t valeur) const {
+    if (!rangs_directs_.empty()) {
+      const auto i = static_cast<std::uint64_t>(valeur - premiere_valeur_);
+      return i < rangs_directs_.size() ? rangs_directs_[i] : 0;
+    }
+    return cases_[case_de(valeur)].rang;
+  }
 
  private:
   struct Case {
@@ -45,6 +51,10 @@ class IndexRangs {
 
   [[nodiscard]] std::size_t case_de(std::int32_t valeur) const;
 
+  // Values that span a range of at most a few times their count (element numbers 1 to n, say)
+  // are looked up in a table over that range, one load a value; others in the hash table.
+  std::int64_t premiere_valeur_ = 0;
+  std::vector<std::int32_t> rangs_directs_;
   int decalage_ = 0;
   std::vector<Case> cases_;  // open addressing, linear probing
 };
