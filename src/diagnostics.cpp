@@ -15,12 +15,6 @@ namespace {
 
 constexpr double ecart_admis = 1e-4;
 
-std::string en_chiffres(std::int64_t valeur) {
-  std::array<char, 24> chiffres{};
-  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur).ptr;
-  return {chiffres.data(), fin};
-}
-
 // "7 node records", "1 node record".
 std::string compte(std::int64_t n, std::string_view singulier) {
   std::string texte = en_chiffres(n) + ' ';
@@ -190,6 +184,12 @@ void ajouter_etats(std::string& texte, const Modele& modele) {
 }
 
 }  // namespace
+
+std::string en_chiffres(std::int64_t valeur) {
+  std::array<char, 24> chiffres{};
+  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur).ptr;
+  return {chiffres.data(), fin};
+}
 
 void Diagnostics::avertir(SorteAvertissement sorte, std::int64_t ligne, std::string texte) {
   auto& n = comptes_[static_cast<std::size_t>(sorte)];

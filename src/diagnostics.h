@@ -27,6 +27,10 @@ enum class Bloc { noeuds, appuis, geometrie, sections, materiaux, contraintes };
 enum class SorteAvertissement { passe, noeud_absent, arrondi, en_trop };
 inline constexpr std::size_t sortes_avertissements = 4;
 
+// An integer as the texts of warnings, notes and the summary write it: its digits, a minus sign
+// before them.
+[[nodiscard]] std::string en_chiffres(std::int64_t valeur);
+
 // Warnings shown of each kind; the rest are counted on one line.
 inline constexpr std::int64_t avertissements_montres = 20;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -148,12 +147,6 @@ struct ControleArrondi {
   static std::size_t colonnes(int w) { return static_cast<std::size_t>(std::max(w, 0)); }
 };
 
-std::string numero(std::int64_t n) {
-  std::array<char, 24> chiffres{};
-  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), n).ptr;
-  return {chiffres.data(), fin};
-}
-
 void ecrire_entete(SortieZab& sortie) {
   sortie.texte("MODELE").fin();
   sortie.texte("TITRE ' ZAB - MODELE ............'").fin();
@@ -169,7 +162,7 @@ void controler_coordonnees(const SortieZab& sortie, const Modele& modele, std::s
     if (!peut_s_ecarter(coor[k], 5)) continue;
     controle.lire_le_champ(
         sortie.octets(), coor[k], 12, modele.lignes_noeuds, i,
-        [&] { return std::string(axes[k]) + " of node " + numero(modele.nuno[i]); },
+        [&] { return std::string(axes[k]) + " of node " + en_chiffres(modele.nuno[i]); },
         2 + 14 * (2 - k));
   }
 }
@@ -292,7 +285,7 @@ void ecrire_materiaux(SortieZab& sortie, const Modele& modele, const Regroupemen
     ++materiau;
     const auto quoi = [&](std::string_view valeur) {
       return [&modele, k, valeur] {
-        return std::string(valeur) + " of the material of element " + numero(modele.nuelm[k]);
+        return std::string(valeur) + " of the material of element " + en_chiffres(modele.nuelm[k]);
       };
     };
     sortie.fin().texte("MATERIAU MAT").i(materiau, 5, 5).texte(" 3").fin();

@@ -1,7 +1,6 @@
 #include "lire_lignes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <span>
 #include <string>
@@ -462,12 +461,6 @@ std::string_view type_de_zone(std::string_view zone, std::optional<Terme> terme)
   return "";
 }
 
-std::string en_texte(std::int64_t n) {
-  std::array<char, 24> chiffres{};
-  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), n).ptr;
-  return {chiffres.data(), fin};
-}
-
 bool convient(const Forme& forme, int zones) {
   return forme.au_moins ? zones >= forme.zones : zones == forme.zones;
 }
@@ -507,7 +500,7 @@ std::string zones_admises(std::span<const Forme> formes) {
   std::string texte = formes.front().au_moins ? "at least " : "";
   for (std::size_t i = 0; i < nombres.size(); ++i) {
     if (i > 0) texte += i + 1 == nombres.size() ? " or " : ", ";
-    texte += en_texte(nombres[i]);
+    texte += en_chiffres(nombres[i]);
   }
   return texte;
 }
@@ -589,8 +582,8 @@ std::string LecteurWyr::expliquer(Bloc bloc, std::string_view texte) {
       const auto zone = zones.zone(static_cast<int>(k));
       const auto terme = lxs_quel_terme(zone);
       if (terme == meme_nombre->types[k]) continue;
-      return attendu(*meme_nombre) + "zone " + en_texte(static_cast<std::int64_t>(k + 1)) + " '" +
-             std::string(zone) + "' " + std::string(type_de_zone(zone, terme));
+      return attendu(*meme_nombre) + "zone " + en_chiffres(static_cast<std::int64_t>(k + 1)) +
+             " '" + std::string(zone) + "' " + std::string(type_de_zone(zone, terme));
     }
     return {};
   }
@@ -598,7 +591,7 @@ std::string LecteurWyr::expliquer(Bloc bloc, std::string_view texte) {
       std::min_element(formes.begin(), formes.end(), [n](const Forme& a, const Forme& b) {
         return std::abs(a.zones - n) < std::abs(b.zones - n);
       });
-  std::string explication = attendu(*proche) + en_texte(n) + (n == 1 ? " zone" : " zones") +
+  std::string explication = attendu(*proche) + en_chiffres(n) + (n == 1 ? " zone" : " zones") +
                             " instead of " + zones_admises(formes);
   if (bloc == Bloc::appuis && !proche->au_moins) {
     explication += ", and no degree of freedom word Dx Dy Dz Rx Ry Rz";
@@ -631,10 +624,10 @@ bool LecteurWyr::chercher_en_trop(std::string_view texte) {
   complet_->signale = true;
   std::string message = "more ";
   message += entrees_du_bloc(complet_->bloc);
-  message += " than the " + en_texte(complet_->compte);
+  message += " than the " + en_chiffres(complet_->compte);
   message += complet_->bloc == Bloc::contraintes ? " elements after the stress point header"
                                                  : " of the count";
-  message += " at line " + en_texte(complet_->ligne) + ": passed over from here";
+  message += " at line " + en_chiffres(complet_->ligne) + ": passed over from here";
   diagnostics_->avertir(SorteAvertissement::en_trop, fichier_.numero_ligne(), std::move(message));
   return true;
 }
