@@ -743,58 +743,6 @@ bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier, std::
 
 namespace {
 
-// Up to 8 digits from `p` on (`r` of them, 1 <= r <= 8), read in one word: the word is shifted
-// so that the digits end its top byte and zero bytes lead them, then pairs, fours and eights of
-// digits are combined. A byte that follows the digits only ever borrows from the bytes above it,
-// which the shift drops.
-inline std::uint64_t valeur_de_chiffres(const char* p, std::size_t r) {
-  std::uint64_t mot = 0;
-  std::memcpy(&mot, p, sizeof mot);
-  if constexpr (std::endian::native == std::endian::little) {
-    mot = (mot - 0x3030303030303030ULL) << (8 * (8 - r));
-    mot = mot * 10 + (mot >> 8);
-    return (((mot & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-            (((mot >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-           32;
-  } else {
-    std::uint64_t valeur = 0;
-    for (std::size_t i = 0; i < r; ++i) {
-      valeur = valeur * 10 + (static_cast<unsigned char>(p[i]) - unsigned{'0'});
-    }
-    return valeur;
-  }
-}
-
-// The integer that leads a record of `longueur` characters at `p`, read from the classes of its
-// first 64 bytes as lire_entier_en_tete reads it. Returns where it ends, 0 when it is not such an
-// integer or ends beyond the first 64 bytes.
-inline std::size_t entier_en_tete(const char* p, std::size_t longueur, const Classes64& c,
-                                  std::int32_t& entier) {
-  constexpr std::size_t chiffres_max = 11;
-  if (~c.blancs == 0) return 0;
-  const auto debut = static_cast<std::size_t>(std::countr_zero(~c.blancs));
-  if (debut >= longueur) return 0;
-  const std::size_t chiffres = debut + ((c.signes >> debut) & 1);
-  if (chiffres >= 64) return 0;
-  const auto r = static_cast<std::size_t>(
-      std::countr_zero(~(c.chiffres >> chiffres) | (std::uint64_t{1} << (chiffres_max + 1))));
-  const std::size_t fin = chiffres + r;
-  if (r == 0 || r > chiffres_max || fin >= 64) return 0;
-  if (fin != longueur && p[fin] != ' ') return 0;
-  std::uint64_t valeur = 0;
-  if (r <= 8) {
-    valeur = valeur_de_chiffres(p + chiffres, r);
-  } else {
-    for (std::size_t i = chiffres; i < fin; ++i) {
-      valeur = valeur * 10 + (static_cast<unsigned char>(p[i]) - unsigned{'0'});
-    }
-    if (valeur > 2147483647) return 0;
-  }
-  const auto v = static_cast<std::int32_t>(valeur);
-  entier = p[debut] == '-' ? -v : v;
-  return fin;
-}
-
 // The columns `debut` to `fin` (excluded) of a word, fin < 64.
 inline std::uint64_t colonnes_de_a(std::size_t debut, std::size_t fin) {
   return ((std::uint64_t{1} << fin) - 1) & ~((std::uint64_t{1} << debut) - 1);
@@ -910,7 +858,10 @@ template <Classes64 (*classer)(const char*)>
   const std::size_t longueur = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
   const std::size_t fin = position + lf + 1;
   longueur_ligne = static_cast<std::uint8_t>(lf + 1);
-  const std::size_t fin_entier = entier_en_tete(p, longueur, c, entier);
+  // The integer as the single record check reads it; one that ends beyond the word is left to
+  // that check whole.
+  std::size_t fin_entier = lire_entier_en_tete({p, longueur}, entier);
+  if (fin_entier >= 64) fin_entier = 0;
   if (fin_entier != 0 && longueur < 64) {
     groupe.ajouter(c, colonnes_de_a(fin_entier, longueur), fin);
   } else if (fin_entier != 0 && longueur - fin_entier < 64) {
