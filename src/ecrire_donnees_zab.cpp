@@ -17,6 +17,7 @@
 #include "diagnostics.h"
 #include "modele.h"
 #include "regroupements.h"
+#include "tache_a_cote.h"
 #include "uti_divers.h"
 
 namespace wyrzab {
@@ -90,26 +91,28 @@ std::span<const double, 3> extremite(const std::array<double, 6>& exce) {
   return std::span<const double, 6>(exce).last<3>();
 }
 
-Numerotations numeroter(const Modele& modele, TypesSections types, std::span<const Six> valeurs) {
+Numerotations numeroter(TypesModele types_modele, TypesSections types,
+                        std::span<const Six> valeurs) {
   const std::size_t nombre_types = types.sections.representants.size();
   EtatsParType etats(types.etats, valeurs, nombre_types);
-  Numerotations numeros{regrouper(premiers(modele.carap, modele.napp)), std::move(types.sections),
-                        regrouper(premiers(modele.caram, modele.nele)), std::move(etats)};
-  for (const auto& exce : premiers(modele.exce, modele.nele)) {
-    numeros.excentrements_origine += excentre(origine(exce)) ? 1 : 0;
-    numeros.excentrements_extremite += excentre(extremite(exce)) ? 1 : 0;
-  }
-  return numeros;
+  return {std::move(types_modele.appuis),     std::move(types.sections),
+          std::move(types_modele.materiaux),  std::move(etats),
+          types_modele.excentrements_origine, types_modele.excentrements_extremite};
 }
 
-// Every record has a fixed length, so the file's size is known before it is written (an elastic
-// support type, the longer kind, is counted for every support type).
+// Every record has a fixed length, so the size of the elements and what follows them, and that of
+// the file, are known before they are written (an elastic support type, the longer kind, is
+// counted for every support type).
+std::size_t taille_de_la_fin(const Modele& modele, const Numerotations& numeros) {
+  return 124 + 76 * taille(modele.nele) + 224 +
+         64 * (numeros.excentrements_origine + numeros.excentrements_extremite) + 66 +
+         36 * taille(modele.napp);
+}
+
 std::size_t taille_du_fichier(const Modele& modele, const Numerotations& numeros) {
   return 44 + 88 + 55 * taille(modele.nnoe) + 505 * numeros.appuis.representants.size() +
          330 * numeros.sections.representants.size() + 305 * numeros.etats.nombre() +
-         243 * numeros.materiaux.representants.size() + 124 + 76 * taille(modele.nele) + 224 +
-         64 * (numeros.excentrements_origine + numeros.excentrements_extremite) + 66 +
-         36 * taille(modele.napp);
+         243 * numeros.materiaux.representants.size() + taille_de_la_fin(modele, numeros);
 }
 
 // Three values in E15.8, each after two blanks, then the end of the record.
@@ -399,9 +402,38 @@ std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
   return ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs, diagnostics).octets;
 }
 
+TypesModele chercher_types_modele(const Modele& modele) {
+  TypesModele types{regrouper(premiers(modele.carap, modele.napp)),
+                    regrouper(premiers(modele.caram, modele.nele))};
+  for (const auto& exce : premiers(modele.exce, modele.nele)) {
+    types.excentrements_origine += excentre(origine(exce)) ? 1 : 0;
+    types.excentrements_extremite += excentre(extremite(exce)) ? 1 : 0;
+  }
+  return types;
+}
+
 DonneesZab ecrire_donnees_zab_avec_types(const Modele& modele, TypesSections types,
                                          std::span<const Six> valeurs, Diagnostics* diagnostics) {
-  Numerotations numeros = numeroter(modele, std::move(types), valeurs);
+  return ecrire_donnees_zab_avec_types(modele, std::move(types), chercher_types_modele(modele),
+                                       valeurs, diagnostics);
+}
+
+// The elements and their eccentricities give no warning: they are written apart, on a second thread
+// where there is one, and joined to the rest, whose last record has ended.
+DonneesZab ecrire_donnees_zab_avec_types(const Modele& modele, TypesSections types,
+                                         TypesModele types_modele, std::span<const Six> valeurs,
+                                         Diagnostics* diagnostics, bool fil_refuse) {
+  Numerotations numeros = numeroter(std::move(types_modele), std::move(types), valeurs);
+  TacheACote elements(
+      [&modele, &numeros] {
+        SortieZab sortie;
+        sortie.reserver(taille_de_la_fin(modele, numeros));
+        ecrire_elements(sortie, modele, numeros);
+        ecrire_excentrements(sortie, modele, bloc_origine, numeros.excentrements_origine);
+        ecrire_excentrements(sortie, modele, bloc_extremite, numeros.excentrements_extremite);
+        return sortie.liberer();
+      },
+      fil_refuse);
   const ControleArrondi controle{diagnostics};
   SortieZab sortie;
   sortie.reserver(taille_du_fichier(modele, numeros));
@@ -410,9 +442,7 @@ DonneesZab ecrire_donnees_zab_avec_types(const Modele& modele, TypesSections typ
   ecrire_types_appuis(sortie, modele, numeros.appuis);
   ecrire_types_sections(sortie, modele, numeros);
   ecrire_materiaux(sortie, modele, numeros.materiaux, controle);
-  ecrire_elements(sortie, modele, numeros);
-  ecrire_excentrements(sortie, modele, bloc_origine, numeros.excentrements_origine);
-  ecrire_excentrements(sortie, modele, bloc_extremite, numeros.excentrements_extremite);
+  sortie.texte(elements.resultat());
   ecrire_fin(sortie, modele, numeros.appuis);
   return {sortie.liberer(),
           {std::move(numeros.appuis), std::move(numeros.sections), std::move(numeros.materiaux)}};

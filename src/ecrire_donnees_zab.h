@@ -30,6 +30,16 @@ struct TypesSections {
 };
 [[nodiscard]] TypesSections chercher_types_sections(const Modele& modele);
 
+// The support and material types and the counts of eccentric element ends: they need no stress
+// line, so that they can be found while the stress states are being searched.
+struct TypesModele {
+  Regroupement appuis;
+  Regroupement materiaux;
+  std::size_t excentrements_origine = 0;
+  std::size_t excentrements_extremite = 0;
+};
+[[nodiscard]] TypesModele chercher_types_modele(const Modele& modele);
+
 // The whole output file, CR LF records; `valeurs[i]` are the six values of `types.etats[i]`.
 // With `diagnostics`, a value that its fixed-point field writes further off than a relative 1e-4
 // gets a warning at its input line.
@@ -50,6 +60,13 @@ struct DonneesZab {
 [[nodiscard]] DonneesZab ecrire_donnees_zab_avec_types(
     const Modele& modele, TypesSections types, std::span<const std::array<double, 6>> valeurs,
     Diagnostics* diagnostics = nullptr);
+// The same with the model's types found beforehand. The elements and their eccentricities are
+// written on a second thread while the blocks before them are, unless `fil_refuse` or the system
+// gives none; the bytes are the same.
+[[nodiscard]] DonneesZab ecrire_donnees_zab_avec_types(
+    const Modele& modele, TypesSections types, TypesModele types_modele,
+    std::span<const std::array<double, 6>> valeurs, Diagnostics* diagnostics = nullptr,
+    bool fil_refuse = false);
 // The same for a model that holds the values of its stress lines.
 [[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
 

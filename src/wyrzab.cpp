@@ -25,6 +25,7 @@
 #include "lire_donnees_wyr.h"
 #include "memoire.h"
 #include "modele.h"
+#include "tache_a_cote.h"
 
 namespace wyrzab {
 
@@ -157,13 +158,18 @@ Conversion convertir(FichierWyr& entree, Console& console,
     lire_donnees_wyr(entree, console, modele, reglage, diagnostics);
     if (diagnostics != nullptr) signaler_noeuds_absents(modele, *diagnostics);
     verifier_references(modele, console);
+    // The support and material types are found on a second thread while the stress states are
+    // searched and their values read again.
+    TacheACote types_modele([&modele] { return chercher_types_modele(modele); },
+                            reglage.fil_refuse);
     TypesSections types = chercher_types_sections(modele);
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
     if (!modele_entier) {
       modele.oublier_lignes_contraintes();
       rendre_pages_liberees();
     }
-    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs, diagnostics);
+    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), types_modele.resultat(),
+                                                 valeurs, diagnostics, reglage.fil_refuse);
     if (dessin) conversion.dessin = dessiner_svg(modele, donnees.types, *dessin);
     conversion.sortie = std::move(donnees.octets);
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.

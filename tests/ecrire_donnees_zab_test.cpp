@@ -123,8 +123,24 @@ const std::string entete = enregistrements({"MODELE", "TITRE ' ZAB - MODELE ....
 
 // ---- The whole file ------------------------------------------------------------------------
 
+// The file with its elements and eccentricities written on a second thread, or without one.
+std::string ecrire_avec_ou_sans_fil(const Modele& modele, bool fil_refuse) {
+  TypesSections types = chercher_types_sections(modele);
+  std::vector<std::array<double, 6>> valeurs;
+  for (const auto& etat : types.etats) {
+    valeurs.push_back(
+        modele.points[static_cast<std::size_t>(etat.point - 1)].valeurs_tenues(etat.ligne));
+  }
+  return ecrire_donnees_zab_avec_types(modele, std::move(types), chercher_types_modele(modele),
+                                       valeurs, nullptr, fil_refuse)
+      .octets;
+}
+
 TEST(EcrireDonneesZab, EssaiFileByteForByte) {
   EXPECT_EQ(ecrire_donnees_zab(modele_essai()), test::fixture("essai.zab"));
+  for (const bool fil_refuse : {false, true}) {
+    EXPECT_EQ(ecrire_avec_ou_sans_fil(modele_essai(), fil_refuse), test::fixture("essai.zab"));
+  }
 }
 
 // A section met twice leaves tables longer than their counts; only the counts are written.
@@ -357,6 +373,10 @@ TEST(EcrireDonneesZab, ElementsEccentricitiesAndClosingBlocks) {
       "FIN",
   });
   EXPECT_TRUE(se_termine_par(ecrire_donnees_zab(modele), attendu));
+  // Joined to the materials, whether written beside them or after them.
+  for (const bool fil_refuse : {false, true}) {
+    EXPECT_TRUE(se_termine_par(ecrire_avec_ou_sans_fil(modele, fil_refuse), attendu));
+  }
 }
 
 // Listed in the end block only, in both blocks, or (negative zeros) in neither.

@@ -1,0 +1,64 @@
+#pragma once
+// Work handed to a second thread while the caller goes on with its own, for the last steps of a
+// conversion, which take two cores where the system gives them. A system that gives no thread (a
+// process limit, or a memory limit that its stack would pass) changes nothing but the time: the
+// work is then done in the caller's thread when its result is asked for.
+
+#include <exception>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace wyrzab {
+
+template <typename Travail>
+class TacheACote {
+ public:
+  using Resultat = std::invoke_result_t<Travail&>;
+
+  // `fil_refuse` starts no thread, as if the system had refused one.
+  explicit TacheACote(Travail travail, bool fil_refuse = false) : travail_(std::move(travail)) {
+    if (fil_refuse) return;
+    try {
+      fil_ = std::jthread([this] { executer(); });
+    } catch (const std::system_error&) {
+      // No thread: the work waits for `resultat`.
+    } catch (const std::bad_alloc&) {
+      // No memory for the thread's own state: the same.
+    }
+  }
+  TacheACote(const TacheACote&) = delete;
+  TacheACote& operator=(const TacheACote&) = delete;
+  // Waits for the work when its result was never asked for (the caller stopped on the way).
+  ~TacheACote() = default;
+
+  // The result of the work, done by now; an exception it threw is thrown here. Asked once.
+  [[nodiscard]] Resultat resultat() {
+    if (fil_.joinable()) {
+      fil_.join();
+    } else {
+      executer();
+    }
+    if (erreur_) std::rethrow_exception(erreur_);
+    return std::move(*resultat_);
+  }
+
+ private:
+  void executer() {
+    try {
+      resultat_.emplace(travail_());
+    } catch (...) {
+      erreur_ = std::current_exception();
+    }
+  }
+
+  Travail travail_;
+  std::optional<Resultat> resultat_;
+  std::exception_ptr erreur_;
+  std::jthread fil_;  // last: joined before the rest goes
+};
+
+}  // namespace wyrzab
