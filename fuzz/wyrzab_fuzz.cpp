@@ -188,10 +188,10 @@ Resultat par_un_tuyau(std::string_view contenu) {
   return resultat;
 }
 
-// A file in memory, read in blocks of `bloc` bytes, with the second thread forced on from
-// `partage`.
+// A file in memory, read in blocks of `bloc` bytes, with the second thread forced on down to
+// `plancher`, in stretches of `tranche` bytes.
 Resultat par_un_fichier_a_deux_fils(std::string_view contenu, std::size_t bloc,
-                                    std::uint64_t partage) {
+                                    std::uint64_t plancher, std::uint64_t tranche) {
   const Descripteur fichier(::memfd_create("wyr", MFD_CLOEXEC));
   exiger(fichier.numero() >= 0, "a file in memory");
   exiger(ecrire_tout(fichier.numero(), contenu), "the file is written");
@@ -201,7 +201,7 @@ Resultat par_un_fichier_a_deux_fils(std::string_view contenu, std::size_t bloc,
   exiger(lue.relisible(), "the file can be read twice");
   wyrzab::FichierWyr entree(std::move(source), bloc);
   Resultat resultat =
-      convertir(entree, {.taille_minimale = 0, .partage = partage, .lignes_maximum = std::nullopt});
+      convertir(entree, {.taille_minimale = 0, .plancher = plancher, .taille_tranche = tranche});
   exiger(lue.erreur() == 0, "the file reads");
   return resultat;
 }
@@ -286,16 +286,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t ta
   const Resultat memoire = en_memoire(contenu);
   verifier(memoire, contenu);
 
-  // The input chooses the blocks, the short reads and the split of the second thread.
+  // The input chooses the blocks, the short reads, and the floor and stretches of the second
+  // thread.
   const unsigned premier = taille > 0 ? octets[0] : 0;
   const unsigned dernier = taille > 0 ? octets[taille - 1] : 0;
   const std::size_t morceau = 1 + dernier % 61;
   const std::size_t bloc = 134 + premier % 97;
-  const std::uint64_t partage = taille > 1 ? (premier << 8 | octets[1]) % (taille + 1) : 0;
+  const std::uint64_t plancher = taille > 1 ? (premier << 8 | octets[1]) % (taille + 1) : 0;
+  const std::uint64_t tranche = 1 + (dernier << 8 | premier) % 4096;
 
   exiger_egaux(par_morceaux(contenu, morceau, bloc), memoire, "small blocks read as memory");
   exiger_egaux(par_un_tuyau(contenu), memoire, "a pipe reads as memory");
-  exiger_egaux(par_un_fichier_a_deux_fils(contenu, bloc, partage), memoire,
+  exiger_egaux(par_un_fichier_a_deux_fils(contenu, bloc, plancher, tranche), memoire,
                "a file on two threads reads as memory");
   return 0;
 }

@@ -43,6 +43,10 @@ class SourcePositionnee final : public SourceOctets {
     if (lus > 0) position_ += static_cast<std::uint64_t>(lus);
     return lus;
   }
+  // Another reader of the descriptor, for the same thread or another.
+  [[nodiscard]] std::unique_ptr<SourceOctets> independante(std::uint64_t position) const override {
+    return std::make_unique<SourcePositionnee>(numero_, position);
+  }
 
  private:
   int numero_;
@@ -114,7 +118,12 @@ void FenetreOctets::remplir(std::size_t n) {
     // Before the first fill there is no buffer data: memmove must not see a null pointer.
     if (reste > 0) std::memmove(tampon_.get(), curseur(), reste);
     origine_ += position_;
-    const long lu = source_->lire(tampon_.get() + reste, std::min(taille_bloc_, lecture_) - reste);
+    const std::uint64_t debut = origine_ + reste;
+    const std::size_t voulus = std::min(taille_bloc_, lecture_) - reste;
+    const std::size_t permis =
+        limite_ > debut ? static_cast<std::size_t>(std::min<std::uint64_t>(voulus, limite_ - debut))
+                        : 0;
+    const long lu = permis == 0 ? 0 : source_->lire(tampon_.get() + reste, permis);
     lecture_ = taille_bloc_;
     if (lu <= 0) {
       fin_source_ = true;
@@ -163,9 +172,13 @@ std::string FenetreOctets::nom() const {
   return source_ == nullptr ? std::string() : source_->nom();
 }
 
-std::optional<FenetreOctets> FenetreOctets::independante(std::uint64_t position) const {
+// In memory the bytes beyond the end stay readable for wide loads.
+std::optional<FenetreOctets> FenetreOctets::independante(std::uint64_t position,
+                                                         std::uint64_t fin) const {
   if (source_ == nullptr) {
     FenetreOctets autre(contenu_);
+    autre.contenu_ = autre.donnees_ =
+        contenu_.substr(0, std::min<std::uint64_t>(fin, contenu_.size()));
     autre.recommencer_a(position);
     return autre;
   }
@@ -173,6 +186,7 @@ std::optional<FenetreOctets> FenetreOctets::independante(std::uint64_t position)
   if (source == nullptr) return std::nullopt;
   FenetreOctets autre(std::move(source), taille_bloc_);
   autre.origine_ = position;
+  autre.limite_ = fin;
   return autre;
 }
 
@@ -346,10 +360,11 @@ void FichierWyr::passer(std::uint64_t octets, std::int64_t lignes) {
   decoupe_.oublier_dernier();
 }
 
-std::unique_ptr<FichierWyr> FichierWyr::independant(std::uint64_t position) const {
+std::unique_ptr<FichierWyr> FichierWyr::independant(std::uint64_t position,
+                                                    std::uint64_t fin) const {
   // From the byte before `position` on, up to and including the first LF.
   const std::uint64_t depart = position == 0 ? 0 : position - 1;
-  auto fenetre = fenetre_.independante(depart);
+  auto fenetre = fenetre_.independante(depart, fin);
   if (!fenetre) return nullptr;
   std::unique_ptr<FichierWyr> autre(new FichierWyr(std::move(*fenetre)));
   if (position > 0) autre->decoupe_.passer_reste(autre->fenetre_);

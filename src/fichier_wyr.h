@@ -143,9 +143,10 @@ class FenetreOctets {
   [[nodiscard]] bool relisible() const;
   [[nodiscard]] std::optional<std::uint64_t> taille() const;
   [[nodiscard]] std::string nom() const;
-  // Another window over the same input from byte `position`, for another thread; nullopt when
-  // the input cannot be read twice.
-  [[nodiscard]] std::optional<FenetreOctets> independante(std::uint64_t position) const;
+  // Another window over the same input from byte `position`, for another thread, that ends at
+  // byte `fin` as if the input ended there; nullopt when the input cannot be read twice.
+  [[nodiscard]] std::optional<FenetreOctets> independante(std::uint64_t position,
+                                                          std::uint64_t fin) const;
 
  private:
   std::unique_ptr<SourceOctets> source_;  // none for an input in memory
@@ -156,7 +157,8 @@ class FenetreOctets {
   std::string_view donnees_;
   const char* fin_lisible_ = nullptr;
   std::size_t position_ = 0;
-  std::uint64_t origine_ = 0;  // input position of donnees_[0]
+  std::uint64_t origine_ = 0;          // input position of donnees_[0]
+  std::uint64_t limite_ = UINT64_MAX;  // the source is not read beyond this byte
   bool fin_source_ = false;
   bool echec_source_ = false;
 };
@@ -290,9 +292,10 @@ class FichierWyr {
   [[nodiscard]] std::optional<std::uint64_t> taille() const { return fenetre_.taille(); }
   // Another reader of the same input, for another thread: its first record is the first one
   // that starts at or after byte `position` (just after a LF, where a record always starts), its
-  // positions count from the start of the input and its lines from 1. nullptr when the input
-  // cannot be read twice.
-  [[nodiscard]] std::unique_ptr<FichierWyr> independant(std::uint64_t position) const;
+  // positions count from the start of the input and its lines from 1, and its input ends at byte
+  // `fin`. nullptr when the input cannot be read twice.
+  [[nodiscard]] std::unique_ptr<FichierWyr> independant(std::uint64_t position,
+                                                        std::uint64_t fin = UINT64_MAX) const;
   // Throws the EchecSysteme of a file that no longer gives what it gave at its first reading:
   // "Cannot read file '<name>': the file changed during the conversion".
   [[noreturn]] void signaler_changement() const;

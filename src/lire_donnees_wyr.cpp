@@ -64,22 +64,25 @@ class LectureContraintes {
   LectureContraintes(FichierWyr& fichier, LecteurWyr& lecteur)
       : fichier_(fichier), lecteur_(lecteur) {}
 
-  // The second part of a large input that can be read again goes to the second thread, from the
-  // start: the stress blocks are most of such a file, and its first part, which also holds the
-  // nodes, supports and elements, takes the scan longer per line.
+  // A large input that can be read again is checked from its end on the second thread, from the
+  // start: the stress blocks are most of such a file, and come after the nodes, supports and
+  // elements, which the scan reads meanwhile.
   void anticiper(const ReglageAnticipation& reglage) {
     const auto taille = fichier_.taille();
     if (!taille || *taille < reglage.taille_minimale) return;
     const auto lignes_blocs =
         static_cast<std::size_t>(capacite_points) * (std::size_t{capacite_elements} + 1);
-    const std::uint64_t partage = reglage.partage.value_or(*taille * 2 / 5);
     // The shortest plain stress line, an element and six one-digit values, and its LF.
     constexpr std::uint64_t ligne_la_plus_courte = 14;
     const std::uint64_t lignes_possibles =
-        (*taille - std::min(partage, *taille)) / ligne_la_plus_courte + 1;
+        (*taille - std::min(reglage.plancher, *taille)) / ligne_la_plus_courte + 1;
     const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
-    anticipees_ = ContraintesAnticipees::lancer(
-        fichier_, partage, reglage.lignes_maximum.value_or(lignes), reglage.fil_refuse);
+    anticipees_ =
+        ContraintesAnticipees::lancer(fichier_, {.plancher = reglage.plancher,
+                                                 .maximum = reglage.lignes_maximum.value_or(lignes),
+                                                 .taille_tranche = reglage.taille_tranche,
+                                                 .fil_refuse = reglage.fil_refuse,
+                                                 .apres_fil = reglage.apres_fil});
   }
 
   // The block ends after `nele` groups, at the next header or at the end of the file. With

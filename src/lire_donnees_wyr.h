@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,17 +20,21 @@ struct Modele;
 struct EtatContrainte;
 
 // The stress lines of an input that can be read twice and holds at least `taille_minimale` bytes
-// are checked ahead on a second thread from the start of the reading. The thread starts at two
-// fifths of the input, or at byte `partage`, and checks at most `lignes_maximum` lines (by default
-// as many as the rest of the input can hold, and never more than the stress blocks of a full
-// model, so that its memory grows neither with lines that are no stress lines nor beyond what the
-// input needs). The model, the console lines and the stops are the same as without it, and as
-// when the system gives no second thread; `fil_refuse` asks for one that the system refuses.
+// are checked ahead on a second thread from the start of the reading, from the end of the input
+// backwards in stretches of `taille_tranche` bytes, down to where the scan has got or to byte
+// `plancher`. It checks at most `lignes_maximum` lines (by default as many as the input can hold
+// above the floor, and never more than the stress blocks of a full model, so that its memory grows
+// neither with lines that are no stress lines nor beyond what the input needs). The model, the
+// console lines and the stops are the same as without it, and as when the system gives no second
+// thread; `fil_refuse` asks for one that the system refuses. `apres_fil` is called on the thread
+// once it has handed over its last stretch.
 struct ReglageAnticipation {
   std::uint64_t taille_minimale = std::uint64_t{1} << 20;
-  std::optional<std::uint64_t> partage;
-  std::optional<std::size_t> lignes_maximum;
+  std::uint64_t plancher = 0;
+  std::optional<std::size_t> lignes_maximum{};
+  std::uint64_t taille_tranche = std::uint64_t{1} << 20;
   bool fil_refuse = false;
+  std::function<void()> apres_fil{};
 };
 
 // With `diagnostics`, the readers' warnings and the block that ran short go there.

@@ -322,6 +322,13 @@ TEST(FichierWyr, AnIndependentReaderStartsAfterTheFirstLineFeed) {
         const auto second = fichier->independant(p);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(records_et_debuts(*second), attendus) << "from byte " << p;
+        // Ended at a record start, as if the input ended there: the records before it.
+        if (attendus.size() < 2) continue;
+        const std::uint64_t fin = attendus[attendus.size() / 2].debut;
+        attendus.resize(attendus.size() / 2);
+        const auto borne = fichier->independant(p, fin);
+        ASSERT_NE(borne, nullptr);
+        EXPECT_EQ(records_et_debuts(*borne), attendus) << "from byte " << p << " to " << fin;
       }
     }
   }

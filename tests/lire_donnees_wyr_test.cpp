@@ -409,8 +409,7 @@ LectureComplete lire_avec(FichierWyr& fichier, const ReglageAnticipation& reglag
   return lu;
 }
 
-const ReglageAnticipation sans_anticipation{
-    .taille_minimale = UINT64_MAX, .partage = std::nullopt, .lignes_maximum = std::nullopt};
+const ReglageAnticipation sans_anticipation{.taille_minimale = UINT64_MAX};
 
 // Everything the reading leaves for what follows: counts, every stress line's element, the
 // complete groups, the positions kept for reading again, the console and the stop.
@@ -481,14 +480,14 @@ std::vector<std::pair<std::string, std::string>> modeles_anticipes() {
   };
 }
 
-// The input of the scan, whose reads past `attente` wait until the second reader has met the end
-// of the file, so that the lines it checked are there when the scan arrives. The bytes the scan
-// reads are counted.
+// The input of the scan, whose reads past `attente` wait until the second thread has handed over
+// its last stretch, so that the lines it checked are there when the scan arrives. The bytes the
+// scan reads are counted.
 class SourceEnAttente final : public SourceOctets {
  public:
   struct Partage {
     std::string octets;
-    std::atomic<bool> second_au_bout{false};
+    std::atomic<bool> fil_fini{false};
   };
 
   // Each read gives at most `morceau` bytes.
@@ -500,19 +499,14 @@ class SourceEnAttente final : public SourceOctets {
     const auto& octets = partage_->octets;
     if (!second_ && position_ >= attente_) {
       const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!partage_->second_au_bout && std::chrono::steady_clock::now() < limite) {
+      while (!partage_->fil_fini && std::chrono::steady_clock::now() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      // The second reader has met the end of the file; the thread publishes its last run of
-      // lines just after, so the scan gives it a moment more (a loaded machine, sanitizers).
-      if (!attendu_une_fois_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      attendu_une_fois_ = true;
     }
     const auto debut = static_cast<std::size_t>(std::min<std::uint64_t>(position_, octets.size()));
     const std::size_t n = std::min({taille, morceau_, octets.size() - debut});
     std::copy_n(octets.data() + debut, n, tampon);
     position_ += n;
-    if (second_ && n == 0) partage_->second_au_bout = true;
     if (!second_) lus_ += n;
     return static_cast<long>(n);
   }
@@ -529,7 +523,6 @@ class SourceEnAttente final : public SourceOctets {
   [[nodiscard]] std::uint64_t lus() const { return lus_; }
 
  private:
-  bool attendu_une_fois_ = false;
   std::shared_ptr<Partage> partage_;
   std::uint64_t attente_;
   bool second_;
@@ -538,10 +531,11 @@ class SourceEnAttente final : public SourceOctets {
   std::uint64_t lus_ = 0;
 };
 
-// Wherever the second thread starts, however far it has got, and however few lines it may check,
-// the reading gives what it gives on one thread. Read in blocks, the scan of the plain last block
-// model waits at the split for the second reader to reach the end: then, when the lines checked
-// ahead hold that block, the scan must take them and pass over bytes it does not read.
+// Whatever the floor of the second thread, the size of its stretches, however far it has got, and
+// however few lines it may check, the reading gives what it gives on one thread. Read in blocks,
+// the scan of the plain last block model waits at the floor for the thread to end: then, when the
+// lines checked ahead hold that block, the scan must take them and pass over bytes it does not
+// read.
 TEST(LireDonneesWyr, StressLinesCheckedAheadGiveTheSameReading) {
   for (const auto& [nom, contenu] : modeles_anticipes()) {
     SCOPED_TRACE(nom);
@@ -549,38 +543,42 @@ TEST(LireDonneesWyr, StressLinesCheckedAheadGiveTheSameReading) {
     const LectureComplete attendu = lire_avec(seul, sans_anticipation);
     const auto point_3 = contenu.find("POINT 3");
     // Every third record start, and the bytes on either side of one in ten.
-    std::vector<std::uint64_t> partages;
+    std::vector<std::uint64_t> planchers;
     for (std::size_t i = 0, n = 0; i < contenu.size(); ++i) {
       if (i > 0 && contenu[i - 1] != '\n' && contenu[i - 1] != '\r') continue;
-      if (n % 10 == 0 && i > 0) partages.push_back(i - 1);
-      if (n % 3 == 0) partages.push_back(i);
-      if (n % 10 == 0) partages.push_back(i + 1);
+      if (n % 10 == 0 && i > 0) planchers.push_back(i - 1);
+      if (n % 3 == 0) planchers.push_back(i);
+      if (n % 10 == 0) planchers.push_back(i + 1);
       ++n;
     }
     for (const std::size_t bloc : {0, 150}) {
       for (const std::optional<std::size_t> maximum : {std::optional<std::size_t>{}, {5}}) {
         if (bloc != 0 && maximum) continue;
-        for (const std::uint64_t partage : partages) {
-          SCOPED_TRACE("split at " + std::to_string(partage) + ", blocks of " +
+        for (const std::uint64_t plancher : planchers) {
+          SCOPED_TRACE("floor at " + std::to_string(plancher) + ", blocks of " +
                        std::to_string(bloc) + ", at most " +
                        (maximum ? std::to_string(*maximum) : "all") + " lines");
-          const ReglageAnticipation reglage{
-              .taille_minimale = 0, .partage = partage, .lignes_maximum = maximum};
+          // Many stretches in memory, a few read in blocks.
+          ReglageAnticipation reglage{.taille_minimale = 0,
+                                      .plancher = plancher,
+                                      .lignes_maximum = maximum,
+                                      .taille_tranche = bloc == 0 && !maximum ? 97U : 600U};
           if (bloc == 0) {
             FichierWyr fichier(contenu);
             comparer(lire_avec(fichier, reglage), attendu);
           } else {
             auto commun = std::make_shared<SourceEnAttente::Partage>();
             commun->octets = contenu;
+            reglage.apres_fil = [commun] { commun->fil_fini = true; };
             const bool attendre = nom == "plain last block";
-            auto source = std::make_unique<SourceEnAttente>(commun, attendre ? partage : UINT64_MAX,
-                                                            false, 61);
+            auto source = std::make_unique<SourceEnAttente>(
+                commun, attendre ? plancher : UINT64_MAX, false, 61);
             const auto& lecture = *source;
             FichierWyr fichier(std::move(source), bloc);
             comparer(lire_avec(fichier, reglage), attendu);
-            // The second reader starts at the first LF from the byte before the split.
-            const auto lf = contenu.find('\n', partage == 0 ? 0 : partage - 1);
-            if (attendre && (partage == 0 || lf < point_3)) {
+            // The lowest stretch starts at the first LF from the byte before the floor.
+            const auto lf = contenu.find('\n', plancher == 0 ? 0 : plancher - 1);
+            if (attendre && (plancher == 0 || lf < point_3)) {
               EXPECT_LT(lecture.lus(), contenu.size());
             }
           }
@@ -598,21 +596,19 @@ TEST(LireDonneesWyr, ASecondThreadRefusedGivesTheSameReading) {
     SCOPED_TRACE(nom);
     FichierWyr seul(contenu);
     const LectureComplete attendu = lire_avec(seul, sans_anticipation);
-    const auto partage = contenu.find("POINT 2");
+    const auto plancher = contenu.find("POINT 2");
     for (const bool refuse : {false, true}) {
       SCOPED_TRACE(refuse ? "thread refused" : "thread started");
       FichierWyr fichier(std::make_unique<test::SourceMemoire>(contenu, true, 61), 150);
-      comparer(lire_avec(fichier, {.taille_minimale = 0,
-                                   .partage = partage,
-                                   .lignes_maximum = std::nullopt,
-                                   .fil_refuse = refuse}),
-               attendu);
+      comparer(
+          lire_avec(fichier, {.taille_minimale = 0, .plancher = plancher, .fil_refuse = refuse}),
+          attendu);
     }
   }
 }
 
 // With the second thread ahead, the scan takes its lines instead of reading them: of the blocks
-// after the split, made of plain lines, it reads little more than the headers.
+// above the thread's floor, made of plain lines, it reads little more than the headers.
 TEST(LireDonneesWyr, TheScanTakesTheLinesCheckedAhead) {
   const std::string base = modele_a_contraintes(200);
   std::string contenu = base.substr(0, base.find("CONTRAINTES GENERALISEES POINT 2"));
@@ -622,19 +618,21 @@ TEST(LireDonneesWyr, TheScanTakesTheLinesCheckedAhead) {
       contenu += std::to_string(e) + " " + std::to_string(p) + ".5 -1.0E-3 2. 3. 4. 5.\n";
     }
   }
-  const auto partage = contenu.find("CONTRAINTES GENERALISEES POINT 2");
+  const auto plancher = contenu.find("CONTRAINTES GENERALISEES POINT 2");
   auto commun = std::make_shared<SourceEnAttente::Partage>();
   commun->octets = contenu;
-  auto source = std::make_unique<SourceEnAttente>(commun, partage, false);
+  auto source = std::make_unique<SourceEnAttente>(commun, plancher, false);
   const auto& lecture = *source;
   FichierWyr fichier(std::move(source), 512);
   const LectureComplete lu =
-      lire_avec(fichier, {.taille_minimale = 0, .partage = partage, .lignes_maximum = {}});
-  ASSERT_TRUE(commun->second_au_bout);
+      lire_avec(fichier, {.taille_minimale = 0, .plancher = plancher, .apres_fil = [commun] {
+                            commun->fil_fini = true;
+                          }});
+  ASSERT_TRUE(commun->fil_fini);
   FichierWyr seul(contenu);
   comparer(lu, lire_avec(seul, sans_anticipation));
   EXPECT_EQ(lu.modele.points.at(2).nuelcg.size(), 200U);
-  EXPECT_LT(lecture.lus(), partage + (contenu.size() - partage) / 4);
+  EXPECT_LT(lecture.lus(), plancher + (contenu.size() - plancher) / 4);
 }
 
 }  // namespace
