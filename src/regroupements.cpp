@@ -252,9 +252,18 @@ Rencontre premiere_rencontre(const PointContrainte& point, const IndexRangs& pre
   };
   const auto nombre_lignes = static_cast<std::size_t>(std::max(nele, 0));
   const std::size_t lues = std::min(point.nuelcg.size(), nombre_lignes);
-  for (std::size_t r = 0; r < lues && meilleure.position != 1; ++r) {
-    retenir(premiere_position.rang(point.nuelcg[r]), r + 1);
+  // One unsigned comparison a line: position 0 (no record) wraps to the largest.
+  std::uint32_t avant = UINT32_MAX;  // the smallest position met, less one
+  std::size_t ligne = 0;
+  for (std::size_t r = 0; r < lues; ++r) {
+    const auto p = static_cast<std::uint32_t>(premiere_position.rang(point.nuelcg[r])) - 1U;
+    if (p < avant) {
+      avant = p;
+      ligne = r;
+      if (p == 0) break;
+    }
   }
+  if (avant != UINT32_MAX) retenir(static_cast<std::int32_t>(avant + 1), ligne + 1);
   // The lines beyond those read all hold element 0; the first of them stands for them all.
   if (lues < nombre_lignes) retenir(premiere_position.rang(0), lues + 1);
   return meilleure;
