@@ -691,10 +691,36 @@ bool verifier_reels(const Masques<Mot>& m, std::size_t nreels) {
   return fautes == 0 && compter(debuts) == static_cast<int>(nreels);
 }
 
+// The leading integer of most stress lines, in one word: one to seven digits from the first
+// column, then a blank within the record; 8 bytes readable from the record's start. Returns where
+// it ends, 0 for any other form.
+[[gnu::always_inline]] inline std::size_t lire_entier_court(std::string_view ligne,
+                                                            std::int32_t& entier) {
+  constexpr std::uint64_t uns = 0x0101010101010101;
+  std::uint64_t x = 0;
+  std::memcpy(&x, ligne.data(), sizeof x);
+  // Bytes of the form 0x3_ that stay so plus 6 are digits. A carry out of a byte (one of 0xFA or
+  // more, no digit) only reaches the bytes after it, so the first byte that is no digit is found.
+  const std::uint64_t t =
+      ((x & (0xF0 * uns)) ^ (0x30 * uns)) | (((x + 0x06 * uns) & (0xF0 * uns)) ^ (0x30 * uns));
+  const std::uint64_t autres = (((t & (0x7F * uns)) + 0x7F * uns) | t) & (0x80 * uns);
+  const auto n = static_cast<std::size_t>(std::countr_zero(autres)) / 8;
+  if (n == 0 || n >= 8 || n >= ligne.size() || ligne[n] != ' ') return 0;
+  // The digits moved to the end of the word behind zeros, then summed by pairs, by fours and by
+  // eights (little-endian: the first character is the highest digit).
+  std::uint64_t v = (x - 0x30 * uns) << (8 * (8 - n));
+  v = (v * 10) + (v >> 8);
+  v = (((v & 0x000000FF000000FF) * (100 + (std::uint64_t{1000000} << 32))) +
+       (((v >> 16) & 0x000000FF000000FF) * (1 + (std::uint64_t{10000} << 32)))) >>
+      32;
+  entier = static_cast<std::int32_t>(v);
+  return n;
+}
+
 // The integer that leads the record, from its first character on: a sign and at most ten digits
 // up to a blank or the end, decoded as lxs_decodage_entier does. Returns where it ends, 0 when
 // it is not such an integer.
-std::size_t lire_entier_en_tete(std::string_view ligne, std::int32_t& entier) {
+std::size_t lire_entier_par_caracteres(std::string_view ligne, std::int32_t& entier) {
   std::size_t i = 0;
   while (i < ligne.size() && ligne[i] == ' ') ++i;
   const std::size_t debut = i;
@@ -713,6 +739,17 @@ std::size_t lire_entier_en_tete(std::string_view ligne, std::int32_t& entier) {
   return i;
 }
 
+// The same, the common form read in one word where the record's first 8 bytes are readable
+// (`lisibles`): inlined in the runs of stress lines, where it is a quarter of the work.
+[[gnu::always_inline]] inline std::size_t lire_entier_en_tete(std::string_view ligne,
+                                                              std::size_t lisibles,
+                                                              std::int32_t& entier) {
+  if (lisibles >= sizeof(std::uint64_t)) {
+    if (const std::size_t fin = lire_entier_court(ligne, entier)) return fin;
+  }
+  return lire_entier_par_caracteres(ligne, entier);
+}
+
 }  // namespace
 
 bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier, std::size_t nreels,
@@ -720,7 +757,7 @@ bool lxs_verification_decimale(TexteLisible lisible, std::int32_t& entier, std::
   const std::string_view ligne = lisible.texte.substr(0, colonnes_enregistrement);
   const std::size_t lisibles = lisible.lisibles;
   std::int32_t lu = 0;
-  const std::size_t fin_entier = lire_entier_en_tete(ligne, lu);
+  const std::size_t fin_entier = lire_entier_en_tete(ligne, lisibles, lu);
   if (fin_entier == 0) return false;
   // The reals, from the blank after the integer; more columns than the masks hold are left to
   // the decoders.
@@ -860,7 +897,7 @@ template <Classes64 (*classer)(const char*)>
   longueur_ligne = static_cast<std::uint8_t>(lf + 1);
   // The integer as the single record check reads it; one that ends beyond the word is left to
   // that check whole.
-  std::size_t fin_entier = lire_entier_en_tete({p, longueur}, entier);
+  std::size_t fin_entier = lire_entier_en_tete({p, longueur}, lisibles, entier);
   if (fin_entier >= 64) fin_entier = 0;
   if (fin_entier != 0 && longueur < 64) {
     groupe.ajouter(c, colonnes_de_a(fin_entier, longueur), fin);

@@ -558,6 +558,10 @@ TEST(LectureDecimale, TakesPlainDecimalsAndLeavesEverythingElse) {
       {"  +7 1. .5 -.5 +0.25 0.0 -0.   ", 7},
       {"-000000012 1. 1. 1. 1. 1. 1.", -12},
       {"2147483647 1. 1. 1. 1. 1. 1.", 2147483647},
+      {"1234567 1. 1. 1. 1. 1. 1.", 1234567},  // the most digits read in one word
+      {"12345678 1. 1. 1. 1. 1. 1.", 12345678},
+      {"0000042 1. 1. 1. 1. 1. 1.", 42},
+      {"0 1. 1. 1. 1. 1. 1.", 0},
       {"1 1. 1. 1. 1. 1. 1." + std::string(22, '0'), 1},             // 24 characters
       {"1 1. 1. 1. 1. 1. 12345678901234567890.5", 1},                // the general conversion
       {"2147483648 1. 1. 1. 1. 1. 1.", std::nullopt},                // does not decode
@@ -758,9 +762,20 @@ TEST(VerificationDecimale, TakesRecordsOfRealsThatDecode) {
       {"  +7 1. 1. 1. 1. 1.", std::nullopt},
       {"CONTRAINTE POINT 12 :", std::nullopt},
       {"7 Or 1. 1. 1. 1. 1. 1.", std::nullopt},
+      {"7\t1. 1. 1. 1. 1. 1.", std::nullopt},
+      {"7:1. 1. 1. 1. 1. 1.", std::nullopt},
+      {"7\xff 1. 1. 1. 1. 1. 1.", std::nullopt},
   };
   for (const auto& [ligne, numero] : cas) {
     EXPECT_EQ(verification(ligne), numero) << '"' << ligne << '"';
+  }
+  // A record that ends inside digits: those readable after it are not its own.
+  const std::string suite = "12345 1. 1. 1. 1. 1. 1." + std::string(128, ' ');
+  for (const std::size_t longueur : {1, 3, 4}) {
+    std::int32_t numero = -99;
+    EXPECT_FALSE(lxs_verification_decimale(
+        TexteLisible{std::string_view(suite).substr(0, longueur), suite.size()}, numero, 6));
+    EXPECT_EQ(numero, -99);
   }
 }
 
