@@ -64,6 +64,8 @@ std::unique_ptr<ContraintesAnticipees> ContraintesAnticipees::lancer(const Fichi
   try {
     const auto taille = fichier.taille();
     if (!taille) return nullptr;
+    // The thread's own reader, at the end of the input (it reads at most the last byte): it gives
+    // each stretch its reader without touching the scan's.
     auto lecteur = fichier.independant(*taille);
     if (lecteur == nullptr) return nullptr;
     const bool fil_refuse = reglage.fil_refuse;

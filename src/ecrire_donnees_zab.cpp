@@ -100,19 +100,19 @@ Numerotations numeroter(TypesModele types_modele, TypesSections types,
           types_modele.excentrements_origine, types_modele.excentrements_extremite};
 }
 
-// Every record has a fixed length, so the size of the elements and what follows them, and that of
-// the file, are known before they are written (an elastic support type, the longer kind, is
-// counted for every support type).
-std::size_t taille_de_la_fin(const Modele& modele, const Numerotations& numeros) {
+// Every record has a fixed length, so the size of the elements with their eccentricities, and
+// that of the file, are known before they are written (an elastic support type, the longer kind,
+// is counted for every support type).
+std::size_t taille_des_elements(const Modele& modele, const Numerotations& numeros) {
   return 124 + 76 * taille(modele.nele) + 224 +
-         64 * (numeros.excentrements_origine + numeros.excentrements_extremite) + 66 +
-         36 * taille(modele.napp);
+         64 * (numeros.excentrements_origine + numeros.excentrements_extremite);
 }
 
 std::size_t taille_du_fichier(const Modele& modele, const Numerotations& numeros) {
   return 44 + 88 + 55 * taille(modele.nnoe) + 505 * numeros.appuis.representants.size() +
          330 * numeros.sections.representants.size() + 305 * numeros.etats.nombre() +
-         243 * numeros.materiaux.representants.size() + taille_de_la_fin(modele, numeros);
+         243 * numeros.materiaux.representants.size() + taille_des_elements(modele, numeros) + 66 +
+         36 * taille(modele.napp);
 }
 
 // Three values in E15.8, each after two blanks, then the end of the record.
@@ -427,7 +427,7 @@ DonneesZab ecrire_donnees_zab_avec_types(const Modele& modele, TypesSections typ
   TacheACote elements(
       [&modele, &numeros] {
         SortieZab sortie;
-        sortie.reserver(taille_de_la_fin(modele, numeros));
+        sortie.reserver(taille_des_elements(modele, numeros));
         ecrire_elements(sortie, modele, numeros);
         ecrire_excentrements(sortie, modele, bloc_origine, numeros.excentrements_origine);
         ecrire_excentrements(sortie, modele, bloc_extremite, numeros.excentrements_extremite);
