@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real fields of the writer, as it writes them (quick route, general route where it steps
 // aside) against the general route alone, on the kinds of values the benchmark models hold.
 //   champs_bench [--benchmark_filter=...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the four benchmark models into a folder:
 //   petit.wyr       a small model
 //   typique.wyr     full capacity, many supports, sections and materials alike, 100 stress points

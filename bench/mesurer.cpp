@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts each benchmark model several times with the real binary and prints, for each, the
 // minimum, median and maximum whole-process time, beside those of its floor timed alternately in
 // the same run: `wc -l` on the model (reading it) and `dd conv=fsync` of the output just written

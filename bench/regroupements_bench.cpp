@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The support grouping of the writer against the plain pairwise grouping it must match, on rows
 // all different (the adversarial model) and on rows of a few kinds (the typical model).
 //   regroupements_bench [--benchmark_filter=...]

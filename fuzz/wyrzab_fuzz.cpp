@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the whole conversion, with its picture, on arbitrary bytes, read four ways: in memory; from
 // a source read in small blocks and short reads, which refills the buffer under every record;
 // through a pipe, which gives its bytes once so that the stress values are held; and from a file

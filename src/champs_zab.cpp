@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "champs_zab.h"
 
 #include <algorithm>

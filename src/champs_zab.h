@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Records of the zab file and their fixed-width fields, built on std::to_chars.
 //

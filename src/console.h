@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The console writer every unit uses for its lines, and the two ways a run is cut short.
 //

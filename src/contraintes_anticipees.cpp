@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "contraintes_anticipees.h"
 
 #include <sys/mman.h>

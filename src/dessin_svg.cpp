@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dessin_svg.h"
 
 #include <algorithm>
@@ -516,8 +517,8 @@ Vue vue_par_defaut(const Modele& modele) {
   return Vue::iso;
 }
 
-std::string dessiner_svg(const Modele& modele, const TypesZab& types,
-                         const DemandeDessin& demande) {
+std::string dessiner_svg(const Modele& modele, const TypesZab& types, const DemandeDessin& demande,
+                         const MarquesDessin& /*marques*/) {
   const Vue vue = demande.vue.value_or(vue_par_defaut(modele));
   const auto coor = premiers(modele.coor, modele.nnoe);
   std::vector<Point> places(coor.size());

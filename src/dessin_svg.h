@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A picture of the model beside its conversion: an SVG 1.1 drawing made from the model and the
 // types the writer numbered, so that a wrong coordinate, a bar joined to the wrong node or a
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "ecrire_donnees_zab.h"
+#include "marques.h"
 #include "modele.h"
 
 namespace wyrzab {
@@ -40,8 +42,10 @@ struct DemandeDessin {
   std::optional<Vue> vue;  // nothing: vue_par_defaut
 };
 
+// `marques`: the nodes and bars the run's warnings name.
 [[nodiscard]] std::string dessiner_svg(const Modele& modele, const TypesZab& types,
-                                       const DemandeDessin& demande);
+                                       const DemandeDessin& demande,
+                                       const MarquesDessin& marques = {});
 
 // Text for an XML document: the five special characters as entities, and every byte that is not
 // part of valid UTF-8, or a control character XML does not allow, as U+FFFD.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "diagnostics.h"
 
 #include <algorithm>
@@ -256,6 +257,10 @@ std::int64_t Diagnostics::nombre_avertissements() const {
   return total;
 }
 
+void Diagnostics::marquer(Marque::Objet objet, std::int32_t numero, std::string texte) {
+  marques_.push_back({objet, numero, std::move(texte)});
+}
+
 std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
   std::vector<const Avertissement*> ordre;
   ordre.reserve(montres_.size());
@@ -370,13 +375,14 @@ void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics) {
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const auto [origine, extremite] = elements[i];
     const std::int64_t ligne = modele.lignes_geometrie[i];
-    if (!noeuds.contient(origine)) {
-      diagnostics.avertir(SorteAvertissement::noeud_absent, ligne,
-                          texte(origine, "element", modele.nuel[i]));
-    }
-    if (!noeuds.contient(extremite) && extremite != origine) {
-      diagnostics.avertir(SorteAvertissement::noeud_absent, ligne,
-                          texte(extremite, "element", modele.nuel[i]));
+    // A bar from a node to itself names it once.
+    const std::array<std::int32_t, 2> bouts{origine, extremite};
+    for (std::size_t b = 0; b < (origine == extremite ? 1U : 2U); ++b) {
+      const std::int32_t noeud = bouts[b];
+      if (noeuds.contient(noeud)) continue;
+      auto avertissement = texte(noeud, "element", modele.nuel[i]);
+      diagnostics.marquer(Marque::Objet::barre, modele.nuel[i], avertissement);
+      diagnostics.avertir(SorteAvertissement::noeud_absent, ligne, std::move(avertissement));
     }
   }
   const auto appuis = premiers(modele.nunoap, modele.napp);

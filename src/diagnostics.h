@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the reading and the writing find worth a word without stopping the run, in the form
 // compilers use on standard error:
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "marques.h"
 
 namespace wyrzab {
 
@@ -56,6 +59,10 @@ class Diagnostics {
   }
   [[nodiscard]] std::int64_t nombre_avertissements() const;
 
+  // A node or bar that a warning names, for the picture: every one is kept, shown or not.
+  void marquer(Marque::Objet objet, std::int32_t numero, std::string texte);
+  [[nodiscard]] MarquesDessin marques() const { return {marques_, nombre_avertissements()}; }
+
   // The warning lines of the model named `nom`, in the order of their input lines, then for each
   // kind that had more than avertissements_montres a line with the count of those not shown.
   [[nodiscard]] std::string lignes_avertissements(std::string_view nom) const;
@@ -84,6 +91,7 @@ class Diagnostics {
   };
 
   std::vector<Avertissement> montres_;
+  std::vector<Marque> marques_;
   std::array<std::int64_t, sortes_avertissements> comptes_{};
   void oublier_la_fuite(int slot);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The answers to the two file-name prompts: one free-form value per answer, 80 characters,
 // blank-padded; quotes, repeat counts and a leading comma or semicolon as a terminal user of

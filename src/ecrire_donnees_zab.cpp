@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ecrire_donnees_zab.h"
 
 #include <algorithm>

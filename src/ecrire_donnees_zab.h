@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The writer of the zab file: header, nodes, support types, section types with their stress
 // states, materials, elements, eccentricities and the closing blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The wyr input file read as records of at most 133 characters, and `lire_enregistrement`, the
 // record readers' read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fichiers.h"
 
 #include <fcntl.h>

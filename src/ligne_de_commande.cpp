@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ligne_de_commande.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line: no argument for the dialogue, or the model and the output named at once.
 //   wyrzab                     the dialogue

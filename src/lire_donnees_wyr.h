@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The section scan of the wyr file: finds the count records ("noeuds", "appuis", "barres") and the
 // stress point headers ("RAINTE"), checks the counts and hands the records that follow to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The record readers of the wyr file. Each call fills one slot: it takes the next record (or
 // group of records) that fits one of its forms and passes silently over every other record.

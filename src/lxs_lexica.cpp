@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lxs_lexica.h"
 
 // The number grammar is written four times here, once per kind of record that needs speed; the

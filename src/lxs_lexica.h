@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The lexical unit: cutting a record into blank-separated zones, classifying a zone as an integer,
 // a real or a name, and decoding integers and reals. Nothing here writes or stops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Page and heap advice, in one place. A large model writes tens of megabytes of fresh memory, and
 // a fresh 4 KiB page costs several microseconds on some virtual machines; in 2 MiB pages it costs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The model store: what the reader fills and the writer reads. Slots are numbered 1..n in the
 // order the records were read (index slot-1 here); the node, support or element number is a value

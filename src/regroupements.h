@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The writer's groupings and look-ups, in about linear time. Each gives exactly what the plain
 // searches give: the pairwise grouping into types (a row joins the first earlier representative

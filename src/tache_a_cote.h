@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Work handed to a second thread while the caller goes on with its own, for the last steps of a
 // conversion, which take two cores where the system gives them. A system that gives no thread (a

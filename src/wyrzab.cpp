@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wyrzab.h"
 
 #include <unistd.h>
@@ -170,7 +171,11 @@ Conversion convertir(FichierWyr& entree, Console& console,
     }
     auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), types_modele.resultat(),
                                                  valeurs, diagnostics, reglage.fil_refuse);
-    if (dessin) conversion.dessin = dessiner_svg(modele, donnees.types, *dessin);
+    if (dessin) {
+      conversion.dessin =
+          dessiner_svg(modele, donnees.types, *dessin,
+                       diagnostics != nullptr ? diagnostics->marques() : MarquesDessin{});
+    }
     conversion.sortie = std::move(donnees.octets);
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.
     conversion.hors_format = enregistrements_hors_format(*conversion.sortie);

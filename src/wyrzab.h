@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program entry: the command line or the dialogue, the files, the conversion and the exit
 // status.

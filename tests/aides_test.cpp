@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "aides_test.h"
 
 #include <fcntl.h>

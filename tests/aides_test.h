@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers shared by the tests: files, a scratch folder, and the real binary run with a dialogue.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture is checked as a picture: a real SVG renderer (rsvg-convert) turns it into PNG, a
 // converter (pngtopnm) into plain pixels, and the colours are read where the bars, the supports and
 // the legend must be. The models go through the whole conversion, so that the drawing gets the

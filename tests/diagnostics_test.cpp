@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "diagnostics.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,14 @@ TEST(SignalerNoeudsAbsents, EndNodesAndSupportNodesNotRead) {
               "wyrzab: m:16: warning: node 4 of element 2 is not among the 3 nodes read\n"
               "wyrzab: m:17: warning: node 5 of element 3 is not among the 3 nodes read\n"
               "wyrzab: m:17: warning: node -1 of element 3 is not among the 3 nodes read\n");
+    // The picture marks each bar that names a node not read, once per warning.
+    const auto marques = diagnostics.marques();
+    EXPECT_EQ(marques.avertissements, 4);
+    const std::vector<Marque> attendues{
+        {Marque::Objet::barre, 2, "node 4 of element 2 is not among the 3 nodes read"},
+        {Marque::Objet::barre, 3, "node 5 of element 3 is not among the 3 nodes read"},
+        {Marque::Objet::barre, 3, "node -1 of element 3 is not among the 3 nodes read"}};
+    EXPECT_EQ(std::vector<Marque>(marques.marques.begin(), marques.marques.end()), attendues);
   }
 }
 

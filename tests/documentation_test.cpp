@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The examples and the records that the guide and the format's manual page show: each example
 // converts through the real binary into its committed zab file, and every record shown is one of
 // an example's, so that the converter accepts it.

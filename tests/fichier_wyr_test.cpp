@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fichier_wyr.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output's replacement in the process itself: what the real binary's table cannot set up
 // (another owner, a FIFO, a name as long as a folder takes, the signal mask afterwards, a name
 // changed at a chosen moment, a file put at the picture's name meanwhile), and the standard

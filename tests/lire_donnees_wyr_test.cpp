@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lire_donnees_wyr.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lire_lignes.h"
 
 #include <gtest/gtest.h>

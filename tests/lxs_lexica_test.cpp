@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lxs_lexica.h"
 
 #include <gtest/gtest.h>

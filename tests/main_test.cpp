@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary on bad input and failing files: each case gets its message and status, and no
 // partial output is left where the run stopped before writing. Then the writing of the output:
 // replaced whole or left as it was, in place where a rename cannot serve, and no temporary left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "memoire.h"
 
 #include <gtest/gtest.h>

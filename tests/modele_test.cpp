@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modele.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The plain pairwise grouping, kept as the reference that the fast grouping must match: the tests
 // compare their numberings, the benchmark their times.

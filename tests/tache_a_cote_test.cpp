@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tache_a_cote.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "uti_divers.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wyrzab.h"
 
 #include <fcntl.h>
