@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "appuis.h"
 #include "champs_zab.h"
 #include "regroupements.h"
 
@@ -480,13 +481,6 @@ void ecrire_axes(Svg& svg, Vue vue) {
   svg.texte("</g>\n");
 }
 
-bool tous_egaux(const Modele& modele, std::size_t coordonnee) {
-  const auto coor = premiers(modele.coor, modele.nnoe);
-  return std::all_of(coor.begin(), coor.end(), [&](const std::array<double, 3>& c) {
-    return c[coordonnee] == coor.front()[coordonnee];
-  });
-}
-
 }  // namespace
 
 std::optional<Vue> vue_nommee(std::string_view nom) {
@@ -511,10 +505,16 @@ std::string_view nom_de_vue(Vue vue) {
 }
 
 Vue vue_par_defaut(const Modele& modele) {
-  if (tous_egaux(modele, 2)) return Vue::xy;
-  if (tous_egaux(modele, 1)) return Vue::xz;
-  if (tous_egaux(modele, 0)) return Vue::yz;
-  return Vue::iso;
+  switch (normale_du_plan(modele).value_or(-1)) {
+    case 2:
+      return Vue::xy;
+    case 1:
+      return Vue::xz;
+    case 0:
+      return Vue::yz;
+    default:
+      return Vue::iso;
+  }
 }
 
 std::string dessiner_svg(const Modele& modele, const TypesZab& types, const DemandeDessin& demande,
