@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "dessin_svg.h"
+#include "vue.h"
 
 namespace wyrzab {
 
