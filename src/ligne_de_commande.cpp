@@ -47,6 +47,11 @@ constexpr std::string_view aide =
     "Exit status: 0 converted; 1 stopped on bad input (the console line says why, standard\n"
     "error says where); 2 console or file failure.\n";
 
+// The licence the sources and the package carry (LICENSE, doc/copyright).
+constexpr std::string_view licence =
+    "Copyright (c) 2026 the wyrzab developers\n"
+    "MIT License: free to use, copy, modify and distribute; no warranty.\n";
+
 Commande seule(Commande::Action action) {
   Commande commande;
   commande.action = action;
@@ -170,7 +175,7 @@ std::string_view texte_aide() {
 }
 
 std::string texte_version() {
-  return std::string("wyrzab ") + WYRZAB_VERSION + "\n";
+  return std::string("wyrzab ") + WYRZAB_VERSION + "\n" + std::string(licence);
 }
 
 }  // namespace wyrzab

@@ -200,7 +200,23 @@ TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
         "most 100 nodes and at most 100 bars", "\n  --no-warnings ", "\n  --check ", "\n  -- "}) {
     EXPECT_NE(aide.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION + "\n");
+  EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION +
+                                 "\nCopyright (c) 2026 the wyrzab developers\n"
+                                 "MIT License: free to use, copy, modify and distribute; no "
+                                 "warranty.\n");
+}
+
+// The version names the licence of the LICENSE file, and its holder.
+TEST(TextesAideEtVersion, LaVersionNommeLaLicenceDuFichierLicense) {
+  const std::string licence = test::lire_fichier(std::string(WYRZAB_SOURCES) + "/LICENSE");
+  const std::string version = texte_version();
+  const auto copyright = version.find("\nCopyright ");
+  ASSERT_NE(copyright, std::string::npos) << version;
+  const auto fin = version.find('\n', copyright + 1);
+  EXPECT_TRUE(licence.starts_with("MIT License\n\n")) << licence.substr(0, 40);
+  EXPECT_NE(licence.find(version.substr(copyright, fin - copyright + 1)), std::string::npos)
+      << version;
+  EXPECT_NE(version.find("\nMIT License: "), std::string::npos) << version;
 }
 
 // The options the help names: its lines that start with two blanks and a dash, each name before
