@@ -412,6 +412,12 @@ TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
        {"17: warning: poids of the material of element 2: 7.85E-5 is written as 0.00008 (1.9 % "
         "off)"},
        {}},
+      // A coordinate between a hundredth and a tenth: small enough to lose more than 1e-4 of
+      // itself in five decimals, too large for a check of the smallest values only.
+      {"noeud_arrondi.wyr",
+       0,
+       {"5: warning: y of node 2: 0.012345 is written as 0.01235 (0.041 % off)"},
+       {}},
       {"entrees_en_trop.wyr",
        0,
        {"18: warning: more material records than the 2 of the count at line 10: passed over from "
