@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "dessin_svg.h"
+#include "vue.h"
 
 namespace wyrzab {
 
@@ -47,7 +47,7 @@ struct Commande {
 // The text of -h, several lines each ending with a line feed.
 [[nodiscard]] std::string_view texte_aide();
 
-// The text of -V: "wyrzab" and the version, with a line feed.
+// The text of -V: "wyrzab" and the version, then the copyright and licence lines.
 [[nodiscard]] std::string texte_version();
 
 }  // namespace wyrzab
