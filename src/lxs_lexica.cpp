@@ -19,9 +19,10 @@
 //   lxs_verification_lignes for runs of lines straight from the bytes): the stress lines of an
 //   input read twice, whose values are read again later, in the scan and on the second thread;
 //   the bytes are classified with 32-byte vectors where the processor has them, else 16-byte
-//   ones, and runs check four lines at a time in the lanes of a 32-byte vector. Proved by
+//   ones (byte by byte, the scalar route, on request everywhere), and runs check four lines at a
+//   time in the lanes of a 32-byte vector. Proved by
 //   VerificationDecimale.AgreesWithTheZonesOnRandomRecords and
-//   VerificationLignes.AgreesWithTheSingleRecordCheckOnRandomLines, which run both.
+//   VerificationLignes.AgreesWithTheSingleRecordCheckOnRandomLines, which run all three.
 //
 // A record a quick route does not take goes on to the table, so a quick route that refuses too
 // much only costs time; the tests check that whatever it takes, the table reads the same way.
@@ -484,7 +485,7 @@ inline Colonnes colonnes_de(const Classes64& bas, const Classes64& haut) {
           {bas.e, haut.e}};
 }
 
-[[maybe_unused]] inline Classes64 classer_64_octet_par_octet(const char* p) {
+inline Classes64 classer_64_octet_par_octet(const char* p) {
   Classes64 c;
   for (std::size_t i = 0; i < 64; ++i) {
     const char car = p[i];
@@ -574,9 +575,11 @@ Colonnes colonnes(std::string_view ligne, std::size_t lisibles, VecteursVerifica
     return colonnes_de(classer_64_avx2(debut),
                        deux_mots ? classer_64_avx2(debut + 64) : Classes64{});
   }
-#else
-  static_cast<void>(vecteurs);
 #endif
+  if (vecteurs == VecteursVerification::octet_par_octet) {
+    return colonnes_de(classer_64_octet_par_octet(debut),
+                       deux_mots ? classer_64_octet_par_octet(debut + 64) : Classes64{});
+  }
   return colonnes_de(classer_64(debut), deux_mots ? classer_64(debut + 64) : Classes64{});
 }
 
@@ -972,9 +975,11 @@ LignesVerifiees lxs_verification_lignes(TexteLisible octets, std::size_t nreels,
   if (vecteurs == VecteursVerification::plus_larges && avx2_disponible()) {
     return verifier_lignes_avx2(octets, nreels, maximum, elements, longueurs);
   }
-#else
-  static_cast<void>(vecteurs);
 #endif
+  if (vecteurs == VecteursVerification::octet_par_octet) {
+    return verifier_lignes<classer_64_octet_par_octet, verifier_groupe>(octets, nreels, maximum,
+                                                                        elements, longueurs);
+  }
   return verifier_lignes<classer_64, verifier_groupe>(octets, nreels, maximum, elements, longueurs);
 }
 

@@ -76,8 +76,9 @@ struct TexteLisible {
 };
 
 // The vectors that classify a record's bytes: the widest the processor has (32 bytes where it has
-// them), or 16 bytes everywhere; the answer is the same.
-enum class VecteursVerification { plus_larges, de_16_octets };
+// them), 16 bytes where the target has them (the scalar route elsewhere), or no vector at all,
+// byte by byte, on every machine; the answer is the same.
+enum class VecteursVerification { plus_larges, de_16_octets, octet_par_octet };
 
 // Whether `lxs_lecture_decimale` would read the record with `nreels` reals, without converting
 // them: the integer alone is decoded, into `entier`, and only on success.

@@ -674,18 +674,22 @@ TEST(LectureReels, AgreesWithTheDecoderWheneverItTakesARecord) {
 // ---------------------------------------------------------------------------------------------
 // Records checked without converting them
 
-// Both classifications of the bytes give the same answer: the 16-byte one, which a processor with
-// wider vectors does not otherwise run, is checked beside the widest.
+// The three classifications of the bytes give the same answer: the 16-byte one and the scalar
+// one, which a processor with wider vectors does not otherwise run, are checked beside the widest.
+constexpr std::array classifications{VecteursVerification::plus_larges,
+                                     VecteursVerification::de_16_octets,
+                                     VecteursVerification::octet_par_octet};
+
 std::optional<std::int32_t> verification(std::string_view ligne) {
-  std::array<std::optional<std::int32_t>, 2> reponses;
-  for (const auto vecteurs :
-       {VecteursVerification::plus_larges, VecteursVerification::de_16_octets}) {
+  std::array<std::optional<std::int32_t>, classifications.size()> reponses;
+  for (const auto vecteurs : classifications) {
     std::int32_t numero = -99;
     if (lxs_verification_decimale(TexteLisible{ligne, ligne.size()}, numero, 6, vecteurs)) {
       reponses[static_cast<std::size_t>(vecteurs)] = numero;
     }
   }
   EXPECT_EQ(reponses[0], reponses[1]) << '"' << ligne << '"';
+  EXPECT_EQ(reponses[0], reponses[2]) << '"' << ligne << '"';
   return reponses[0];
 }
 
@@ -818,11 +822,10 @@ Lignes lignes_une_a_une(std::string_view texte, std::size_t lisibles, std::size_
   return lignes;
 }
 
-// The run checked from the bytes, by both classifications.
+// The run checked from the bytes, by the three classifications.
 Lignes lignes_verifiees(std::string_view texte, std::size_t lisibles, std::size_t maximum) {
-  std::array<Lignes, 2> reponses;
-  for (const auto vecteurs :
-       {VecteursVerification::plus_larges, VecteursVerification::de_16_octets}) {
+  std::array<Lignes, classifications.size()> reponses;
+  for (const auto vecteurs : classifications) {
     std::vector<std::int32_t> elements(maximum, -99);
     std::vector<std::uint8_t> longueurs(maximum, 0);
     const auto lues = lxs_verification_lignes(TexteLisible{texte, lisibles}, 6, maximum,
@@ -833,6 +836,7 @@ Lignes lignes_verifiees(std::string_view texte, std::size_t lisibles, std::size_
     reponse.octets = lues.octets;
   }
   EXPECT_EQ(reponses[0], reponses[1]);
+  EXPECT_EQ(reponses[0], reponses[2]);
   return reponses[0];
 }
 
