@@ -34,6 +34,7 @@ Section section_de(std::string_view texte) {
 
 // The console lines of a count record and its capacity.
 struct Compte {
+  std::string_view mot;
   std::string_view erreur_lecture;
   std::string_view libelle;
   std::string_view incorrect;
@@ -41,15 +42,24 @@ struct Compte {
   int capacite;
 };
 
-constexpr Compte compte_noeuds{"erreur lecture nombre de noeuds",
-                               "nombre de noeuds :", "nombre de noeuds incorrect (<0)",
-                               "le nombre de noeuds depasse", capacite_noeuds};
-constexpr Compte compte_appuis{"erreur lecture nombre d appuis",
-                               "nombre d appuis : ", "nombre d appuis incorrect (<0)",
-                               "le nombre d appuis depasse", capacite_appuis};
-constexpr Compte compte_elements{"erreur lecture nombre d elements",
-                                 "nombre d elements  : ", "nombre d elements incorrect (<0)",
-                                 "le nombre d elements depasse", capacite_elements};
+constexpr Compte compte_noeuds{"noeuds",
+                               "erreur lecture nombre de noeuds",
+                               "nombre de noeuds :",
+                               "nombre de noeuds incorrect (<0)",
+                               "le nombre de noeuds depasse",
+                               capacite_noeuds};
+constexpr Compte compte_appuis{"appuis",
+                               "erreur lecture nombre d appuis",
+                               "nombre d appuis : ",
+                               "nombre d appuis incorrect (<0)",
+                               "le nombre d appuis depasse",
+                               capacite_appuis};
+constexpr Compte compte_elements{"barres",
+                                 "erreur lecture nombre d elements",
+                                 "nombre d elements  : ",
+                                 "nombre d elements incorrect (<0)",
+                                 "le nombre d elements depasse",
+                                 capacite_elements};
 
 constexpr std::string_view erreur_point = "erreur lecture contraintes generalisees";
 
@@ -90,11 +100,13 @@ class ElementsDuModele {
   // Whether every number of `numeros` is an element: when not, some may still be.
   [[nodiscard]] bool tous(std::span<const std::int32_t> numeros) const {
     if (!plage_) return false;
-    bool dehors = false;
+    // Two signed comparisons and an OR a number, which the compiler does four or eight at a time.
+    const std::int32_t dernier = premier_ + static_cast<std::int32_t>(etendue_);
+    std::int32_t dehors = 0;
     for (const std::int32_t n : numeros) {
-      dehors |= static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(premier_) > etendue_;
+      dehors |= static_cast<std::int32_t>(n < premier_) | static_cast<std::int32_t>(n > dernier);
     }
-    return !dehors;
+    return dehors == 0;
   }
 
  private:
@@ -292,6 +304,9 @@ class LectureDonnees {
         case Section::aucune:
           break;
       }
+      const auto suite = fichier_.numero_ligne() + 1;
+      if (section == Section::noeuds) fin_noeuds_ = suite;
+      if (section == Section::appuis) fin_appuis_ = suite;
     }
   }
 
@@ -304,6 +319,7 @@ class LectureDonnees {
         return true;
       case Lecture::fin_de_fichier:
         if (modele_.nele == 0 || modele_.napp == 0 || modele_.nnoe == 0) {
+          noter_blocs_absents();
           console_.arreter(std::nullopt, "fin de fichier : fichier de donnees vide ou incomplet");
         }
         return false;
@@ -313,6 +329,53 @@ class LectureDonnees {
     console_.arreter(std::nullopt, "erreur fichier : fichier de donnees vide ou incomplet");
   }
 
+  // A count missing at the end of the file: where the search for its block began (the first
+  // line, or after the block that comes before it in the usual order), and the records that look
+  // like its keyword.
+  void noter_blocs_absents() {
+    if (diagnostics_ == nullptr) return;
+    struct Absent {
+      int n;
+      std::string_view mot;
+      std::string_view quoi;
+      std::int64_t debut;
+      std::string_view apres;
+    };
+    const std::array<Absent, 3> comptes{
+        {{modele_.nnoe, "noeuds", "node", 1, ""},
+         {modele_.napp, "appuis", "support", fin_noeuds_, " (after the node block)"},
+         {modele_.nele, "barres", "element", fin_appuis_, " (after the support block)"}}};
+    // A file with no count at all is no model, or not one at all: no block to point at.
+    const bool aucun = modele_.nnoe == 0 && modele_.napp == 0 && modele_.nele == 0;
+    for (const auto& absent : comptes) {
+      if (absent.n != 0 || aucun) continue;
+      std::string texte = "no record holds '" + std::string(absent.mot) + "' and the " +
+                          std::string(absent.quoi) + " count: the " + std::string(absent.quoi) +
+                          " block was looked for from here";
+      texte += absent.debut > 1 ? absent.apres : std::string_view();
+      texte += " to the end of the file";
+      diagnostics_->noter_arret(absent.debut > 0 ? absent.debut : 1, std::move(texte));
+    }
+    lecteur_.noter_mots_proches({modele_.nnoe == 0, modele_.napp == 0, modele_.nele == 0, false});
+  }
+
+  // A count record whose last zone is no count: the word alone, a count that is no integer, or
+  // a title or comment that holds a section word.
+  void noter_compte_illisible(std::string_view mot) {
+    if (diagnostics_ == nullptr) return;
+    const auto ligne = fichier_.numero_ligne();
+    std::string texte;
+    if (zones_.nzones <= 1) {
+      texte = "the count goes after '" + std::string(mot) + "' on this record";
+    } else {
+      texte = "the last zone of a count record is the count: '" +
+              std::string(zones_.zone(enregistrement_, zones_.nzones - 1)) +
+              "' is not an integer; a title or a comment that holds '" + std::string(mot) +
+              "' is read as a count record too (write Noeuds, Appuis, Barres there)";
+    }
+    diagnostics_->noter_arret(ligne, std::move(texte));
+  }
+
   // The count in the last zone of the count record, shown before it is checked. Its stops are
   // about the count record, the last record read.
   int lire_compte(const Compte& compte) {
@@ -320,6 +383,7 @@ class LectureDonnees {
     lxs_comptage_zones(enregistrement_, zones_);
     std::int32_t n = 0;
     if (!lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 1), n)) {
+      noter_compte_illisible(compte.mot);
       console_.arreter(ligne, compte.erreur_lecture);
     }
     console_.ligne(compte.libelle, n);
@@ -403,6 +467,18 @@ class LectureDonnees {
     std::int32_t ipt = 0;
     if (zones_.nzones < 2 ||
         !lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 2), ipt)) {
+      if (diagnostics_ != nullptr) {
+        std::string texte =
+            zones_.nzones < 2
+                ? std::string(
+                      "the point number goes before the last zone of a stress point "
+                      "header (CONTRAINTES POINT 2 :)")
+                : "the next-to-last zone of a stress point header is its point number: '" +
+                      std::string(zones_.zone(enregistrement_, zones_.nzones - 2)) +
+                      "' is not an integer; a title or a comment that holds 'RAINTE' is read as "
+                      "a header too";
+        diagnostics_->noter_arret(ligne, std::move(texte));
+      }
       console_.arreter(ligne, erreur_point);
     }
     console_.ligne("point de contrainte   : ", ipt);
@@ -436,6 +512,9 @@ class LectureDonnees {
   std::string_view enregistrement_;  // the record being scanned
   TableZones zones_;
   ControleContraintes controle_;
+  // Where the scan took over after the last node block and the last support block (0: none).
+  std::int64_t fin_noeuds_ = 0;
+  std::int64_t fin_appuis_ = 0;
   LectureContraintes contraintes_;  // its second thread stops when the file has been read
 };
 
