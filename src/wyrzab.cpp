@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console.h"
+#include "defauts_modele.h"
 #include "dessin_svg.h"
 #include "diagnostics.h"
 #include "dialogue.h"
@@ -161,7 +162,10 @@ Conversion convertir(FichierWyr& entree, Console& console,
   Modele& modele = conversion.modele;
   try {
     lire_donnees_wyr(entree, console, modele, reglage, diagnostics);
-    if (diagnostics != nullptr) signaler_noeuds_absents(modele, *diagnostics);
+    if (diagnostics != nullptr) {
+      signaler_noeuds_absents(modele, *diagnostics);
+      signaler_defauts_modele(modele, *diagnostics);
+    }
     verifier_references(modele, console);
     // The support and material types are found on a second thread while the stress states are
     // searched and their values read again.
