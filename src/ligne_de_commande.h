@@ -4,6 +4,7 @@
 //   wyrzab                     the dialogue
 //   wyrzab MODEL [OUTPUT]      no question; OUTPUT defaults to MODEL with its extension .zab
 //   wyrzab --check MODEL       the model read and checked, no file written, and a summary
+//   wyrzab --check --strict MODEL   the same, ending with status 1 when any warning was given
 //   wyrzab -h | --help         the usage on standard output
 //   wyrzab -V | --version      the name and version
 //   --svg PICTURE, --svg=PICTURE   also a drawing of the model, in an SVG file
@@ -11,7 +12,7 @@
 //   --labels WHICH                 its numbers: auto, all or none (only with --svg)
 //   --color-by WHAT                its bars' colours: section or material (only with --svg)
 //   --no-warnings                  no warnings on standard error
-// A check takes neither an output name nor --svg.
+// A check takes neither an output name nor --svg; --strict goes only with --check.
 // "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
 // are read from left to right and the first option, unknown option or third name decides. The
 // word after --svg, --view, --labels or --color-by is its value whatever it looks like, as getopt
@@ -33,7 +34,8 @@ struct Commande {
   std::string modele;  // fichiers, verification: the names exactly as given, or the default output
   std::string sortie;  // fichiers only
   bool avertissements = true;
-  std::string erreur;  // erreur: the one line for standard error, without its line end
+  bool strict = false;  // verification only: any warning gives status 1
+  std::string erreur;   // erreur: the one line for standard error, without its line end
   std::optional<std::string> dessin;     // the picture's name, with --svg
   std::optional<Vue> vue;                // with --view
   std::optional<Etiquettes> etiquettes;  // with --labels
@@ -52,7 +54,7 @@ struct Commande {
 // The text of -h, several lines each ending with a line feed.
 [[nodiscard]] std::string_view texte_aide();
 
-// The text of -V: "wyrzab" and the version, with a line feed.
+// The text of -V: "wyrzab" and the version, then the copyright and licence lines.
 [[nodiscard]] std::string texte_version();
 
 }  // namespace wyrzab
