@@ -136,7 +136,9 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   std::optional<DemandeDessin> demande;
   if (commande.dessin) {
     dessin.emplace(*commande.dessin, entree, sortie);
-    demande = DemandeDessin{fichierwyr, commande.vue};
+    demande = DemandeDessin{fichierwyr, commande.vue,
+                            commande.etiquettes.value_or(Etiquettes::automatique),
+                            commande.coloration.value_or(Coloration::section)};
   }
   Diagnostics diagnostics;
   const auto conversion = convertir_fichier(entree, console, demande, diagnostics, false);
