@@ -180,8 +180,8 @@ Conversion convertir(FichierWyr& entree, Console& console,
       modele.oublier_lignes_contraintes();
       rendre_pages_liberees();
     }
-    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), types_modele.resultat(),
-                                                 valeurs, diagnostics, reglage.fil_refuse);
+    auto donnees = ecrire_donnees_zab(modele, std::move(types), types_modele.resultat(), valeurs,
+                                      diagnostics, reglage.fil_refuse);
     if (dessin) {
       conversion.dessin =
           dessiner_svg(modele, donnees.types, *dessin,
