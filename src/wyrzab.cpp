@@ -136,7 +136,9 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   std::optional<DemandeDessin> demande;
   if (commande.dessin) {
     dessin.emplace(*commande.dessin, entree, sortie);
-    demande = DemandeDessin{fichierwyr, commande.vue};
+    demande = DemandeDessin{fichierwyr, commande.vue,
+                            commande.etiquettes.value_or(Etiquettes::automatique),
+                            commande.coloration.value_or(Coloration::section)};
   }
   Diagnostics diagnostics;
   const auto conversion = convertir_fichier(entree, console, demande, diagnostics, false);
@@ -178,8 +180,8 @@ Conversion convertir(FichierWyr& entree, Console& console,
       modele.oublier_lignes_contraintes();
       rendre_pages_liberees();
     }
-    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), types_modele.resultat(),
-                                                 valeurs, diagnostics, reglage.fil_refuse);
+    auto donnees = ecrire_donnees_zab(modele, std::move(types), types_modele.resultat(), valeurs,
+                                      diagnostics, reglage.fil_refuse);
     if (dessin) {
       conversion.dessin =
           dessiner_svg(modele, donnees.types, *dessin,

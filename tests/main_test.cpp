@@ -157,7 +157,13 @@ TEST(BinaryWithArguments, NamesOptionsAndPlaces) {
        std::string(comptes_essai),
        "",
        "-essai.zab"},
-      {"Version", {"-V"}, 0, "wyrzab " WYRZAB_VERSION "\n", "", ""},
+      {"Version",
+       {"-V"},
+       0,
+       "wyrzab " WYRZAB_VERSION "\nCopyright (c) 2026 the wyrzab developers\nMIT License: "
+       "free to use, copy, modify and distribute; no warranty.\n",
+       "",
+       ""},
       {"OptionInconnue", {"-q", "essai.wyr"}, 2, "", "wyrzab: unknown option '-q'" + usage, ""},
       {"TroisNoms",
        {"essai.wyr", "a.zab", "b.zab"},
@@ -405,6 +411,12 @@ TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
        0,
        {"17: warning: poids of the material of element 2: 7.85E-5 is written as 0.00008 (1.9 % "
         "off)"},
+       {}},
+      // A coordinate between a hundredth and a tenth: small enough to lose more than 1e-4 of
+      // itself in five decimals, too large for a check of the smallest values only.
+      {"noeud_arrondi.wyr",
+       0,
+       {"5: warning: y of node 2: 0.012345 is written as 0.01235 (0.041 % off)"},
        {}},
       {"entrees_en_trop.wyr",
        0,
