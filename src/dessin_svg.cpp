@@ -137,6 +137,15 @@ class Svg {
     octets_.append(chiffres.data(), fin);
     return *this;
   }
+  // A value to three significant digits, for a row of the legend: "7.96e-06".
+  Svg& court(double valeur) {
+    std::array<char, 32> chiffres{};
+    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur,
+                                   std::chars_format::general, 3)
+                         .ptr;
+    octets_.append(chiffres.data(), fin);
+    return *this;
+  }
   // A type as the zab file names it: "SEC00003".
   Svg& type(std::string_view prefixe, std::int32_t numero) {
     octets_ += prefixe;
@@ -1041,7 +1050,8 @@ bool numeros_voulus(const Modele& modele, Etiquettes etiquettes) {
   return modele.nnoe <= numeros_jusqu_a && modele.nele <= numeros_jusqu_a;
 }
 
-// The values that set a type apart, under its row of the legend.
+// The values that set a type apart, under its row of the legend, to three significant digits so
+// that the row stays on the canvas (the tooltips give them whole).
 void valeurs_du_type(Svg& svg, const Modele& modele, const TypesZab& types, const Legende& legende,
                      std::int32_t type) {
   const Regroupement& regroupement =
@@ -1052,11 +1062,11 @@ void valeurs_du_type(Svg& svg, const Modele& modele, const TypesZab& types, cons
   if (legende.coloration == Coloration::section) {
     if (rang >= modele.carac.size()) return;
     const auto& v = modele.carac[rang];
-    svg.texte("ax ").valeur(v[0]).texte(", iy ").valeur(v[4]).texte(", iz ").valeur(v[5]);
+    svg.texte("ax ").court(v[0]).texte(", iy ").court(v[4]).texte(", iz ").court(v[5]);
   } else {
     if (rang >= modele.caram.size()) return;
     const auto& v = modele.caram[rang];
-    svg.texte("er ").valeur(v[0]).texte(", mu ").valeur(v[1]);
+    svg.texte("er ").court(v[0]).texte(", mu ").court(v[1]);
   }
 }
 
@@ -1079,7 +1089,7 @@ void ecrire_legende(Svg& svg, const Modele& modele, const TypesZab& types, const
     svg.type(sections ? "SEC" : "MAT", ligne_type.type).texte(": ");
     compte(svg, ligne_type.barres, "bar", "bars").texte("</text>\n");
     y += 13;
-    svg.texte("<text").attribut("x", legende_x + 32).attribut("y", y);
+    svg.texte("<text").attribut("x", legende_x + 8).attribut("y", y);
     svg.texte(" font-size=\"10\" fill=\"").texte(gris_texte).texte("\">");
     valeurs_du_type(svg, modele, types, legende, ligne_type.type);
     svg.texte("</text>\n");

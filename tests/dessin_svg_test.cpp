@@ -257,7 +257,7 @@ TEST(DessinSvg, ColoursOfBarsSupportsAndLegend) {
                      "length 4, beta 0; ax 0.02 ay 0.01 az 0.01 ix 0.00002 iy 0.00001 iz 0.00001; "
                      "er 210000000 mu 0.3 poids 78.5 dila 0.000012</title>"),
             std::string::npos);
-  EXPECT_NE(svg.find(">ax 0.01, iy 0.00001, iz 0.00001</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">ax 0.01, iy 1e-05, iz 1e-05</text>"), std::string::npos);
 }
 
 // The planar frame face-on (x right, z up), the tripod in the dimetric view (x toward the lower
@@ -644,7 +644,7 @@ TEST(DessinSvg, EccentricEndsAndColourByMaterial) {
   attendre_couleur(image, {(n[2].x + n[3].x) / 2, n[2].y}, vermillon, "plain bar");
   EXPECT_NE(svg.find("font-weight=\"bold\">Material types<"), std::string::npos);
   EXPECT_NE(svg.find(">MAT00002: 1 bar<"), std::string::npos);
-  EXPECT_NE(svg.find(">er 70000000, mu 0.33<"), std::string::npos);
+  EXPECT_NE(svg.find(">er 7e+07, mu 0.33<"), std::string::npos);
   EXPECT_NE(svg.find("length 4, beta 30;"), std::string::npos);
 }
 
