@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -105,9 +106,43 @@ class Svg {
     return *this;
   }
   // A value of the model, in the shortest form that reads back to it.
+  // A value that is an integer of at most 8 decimals, below 2^53 once scaled (most of a
+  // model's values), is written from that integer: the fewest decimals that read back to it, at
+  // a fraction of the cost of the general conversion. The check that it reads back makes a
+  // rounding off by one harmless: the general conversion then writes it.
   Svg& valeur(double valeur) {
+    double puissance = 1;
+    for (int decimales = 0; decimales <= 8; ++decimales, puissance *= 10) {
+      const double echelle = valeur * puissance;
+      if (!(std::abs(echelle) < 9e15)) break;
+      const auto n = static_cast<std::int64_t>(echelle + (echelle < 0 ? -0.5 : 0.5));
+      if (static_cast<double>(n) / puissance != valeur) continue;
+      if (std::signbit(valeur)) octets_ += '-';
+      const std::int64_t absolu = n < 0 ? -n : n;
+      const auto p = static_cast<std::int64_t>(puissance);
+      entier(absolu / p);
+      if (decimales > 0) {
+        octets_ += '.';
+        const std::size_t debut = octets_.size();
+        octets_.append(static_cast<std::size_t>(decimales), '0');
+        std::int64_t reste = absolu % p;
+        for (std::size_t i = octets_.size(); i > debut; reste /= 10) {
+          octets_[--i] = static_cast<char>('0' + reste % 10);
+        }
+      }
+      return *this;
+    }
     std::array<char, 32> chiffres{};
     const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur).ptr;
+    octets_.append(chiffres.data(), fin);
+    return *this;
+  }
+  // A value to three significant digits, for a row of the legend: "7.96e-06".
+  Svg& court(double valeur) {
+    std::array<char, 32> chiffres{};
+    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur,
+                                   std::chars_format::general, 3)
+                         .ptr;
     octets_.append(chiffres.data(), fin);
     return *this;
   }
@@ -513,13 +548,36 @@ void ecrire_ce_qui_tient(Svg& svg, const Modele& modele, const Appui& appui) {
   if (premier) svg.texte("no stiffness");
 }
 
+// The id of a kind's symbol, drawn once in the picture's definitions: "appui-roller",
+// "appui-roller-couche" on its side.
+void id_symbole(Svg& svg, SorteAppui sorte, bool couche) {
+  svg.texte("appui-").texte(nom_sorte_appui(sorte)).texte(couche ? "-couche" : "");
+}
+
+// Each kind's symbol is drawn once, around the origin, and every support is a use of it at its
+// node: the path is written once rather than for each of thousands of supports.
 void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
                    const std::vector<Appui>& appuis, double s) {
   svg.texte("<g id=\"appuis\" stroke=\"#000000\" stroke-width=\"")
       .mesure(std::clamp(s / 10, 0.6, 1.4))
       .texte("\" stroke-linejoin=\"round\" font-size=\"")
       .mesure(std::max(7.0, 0.7 * s))
-      .texte("\">\n");
+      .texte("\">\n<defs>\n");
+  for (const SorteAppui sorte : sortes) {
+    for (const bool couche : {false, true}) {
+      const bool utilise = std::any_of(appuis.begin(), appuis.end(), [&](const Appui& a) {
+        return a.sorte == sorte && a.couche == couche;
+      });
+      if (!utilise) continue;
+      svg.texte("<path id=\"");
+      id_symbole(svg, sorte, couche);
+      svg.texte("\" d=\"");
+      Trace trace(svg, {0, 0}, s, couche);
+      contour(trace, sorte);
+      svg.texte("\"/>\n");
+    }
+  }
+  svg.texte("</defs>\n");
   for (const SorteAppui sorte : sortes) {
     bool ouvert = false;
     for (const Appui& appui : appuis) {
@@ -529,17 +587,18 @@ void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
         svg.texte(style_sorte(sorte)).texte(">\n");
         ouvert = true;
       }
-      Trace trace(svg, appui.place, s, appui.couche);
-      svg.texte("<path d=\"");
-      contour(trace, sorte);
-      svg.texte("\"><title>support ").entier(modele.nuap[appui.indice]).texte(": node ");
+      svg.texte("<use xlink:href=\"#");
+      id_symbole(svg, sorte, appui.couche);
+      svg.texte("\"").attribut("x", appui.place.x).attribut("y", appui.place.y);
+      svg.texte("><title>support ").entier(modele.nuap[appui.indice]).texte(": node ");
       svg.entier(modele.nunoap[appui.indice]).texte(", ");
       svg.type("APP", type_du_rang(types.appuis, 1 + static_cast<std::int32_t>(appui.indice)));
       svg.texte(", ");
       ecrire_ce_qui_tient(svg, modele, appui);
-      svg.texte("</title></path>\n");
+      svg.texte("</title></use>\n");
       // A partial support's circle says what it blocks, when there is room to read it.
       if (sorte == SorteAppui::partiel && s >= 8) {
+        const Trace trace(svg, appui.place, s, appui.couche);
         const Point p = trace.place(0.55, 0.4);
         svg.texte("<text stroke=\"none\" fill=\"#000000\"").attribut("x", p.x);
         svg.attribut("y", p.y + 0.3 * s).texte(">");
@@ -580,7 +639,9 @@ void ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
                    std::int64_t avertissements) {
   const std::string_view nom = dernier_composant(demande.nom_modele);
   svg.texte("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-  svg.texte("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"100%\"");
+  svg.texte(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+  svg.texte(" version=\"1.1\" width=\"100%\"");
   svg.texte(" viewBox=\"0 0 ")
       .entier(largeur_page)
       .texte(" ")
@@ -747,10 +808,53 @@ void valeurs(Svg& svg, const std::array<std::string_view, N>& noms,
     svg.texte(k == 0 ? "" : " ").texte(noms[k]).texte(" ").valeur(v[k]);
 }
 
+// The values of the records of one kind, written once for each type: the bars of a type hold
+// the same values as its first member (bit for bit, checked), and a model of thousands of bars
+// has a few types.
+template <std::size_t N>
+class TextesDesTypes {
+ public:
+  TextesDesTypes(const Regroupement& regroupement, const std::vector<std::array<double, N>>& lignes,
+                 const std::array<std::string_view, N>& noms)
+      : regroupement_(regroupement),
+        lignes_(lignes),
+        noms_(noms),
+        textes_(regroupement.representants.size()) {}
+
+  // The values of record `rang` (1-based), of type `type`.
+  void ecrire(Svg& svg, std::int32_t type, std::int32_t rang) {
+    const auto& ligne = lignes_[static_cast<std::size_t>(rang - 1)];
+    const auto t = static_cast<std::size_t>(type - 1);
+    if (type <= 0 || t >= textes_.size()) {
+      valeurs(svg, noms_, ligne);
+      return;
+    }
+    const auto& modele = lignes_[static_cast<std::size_t>(regroupement_.representants[t] - 1)];
+    if (std::memcmp(ligne.data(), modele.data(), sizeof(double) * N) != 0) {
+      valeurs(svg, noms_, ligne);
+      return;
+    }
+    if (textes_[t].empty()) {
+      Svg texte(16 * N);
+      valeurs(texte, noms_, ligne);
+      textes_[t] = texte.liberer();
+    }
+    svg.texte(textes_[t]);
+  }
+
+ private:
+  const Regroupement& regroupement_;
+  const std::vector<std::array<double, N>>& lignes_;
+  std::array<std::string_view, N> noms_;
+  std::vector<std::string> textes_;
+};
+
 // The tooltips of the bars, on invisible strokes 8 px wide over them: the pointer need not find
 // a 2 px line.
-void ecrire_survols(Svg& svg, const Modele& modele, const std::vector<Barre>& barres,
-                    const Marques& marques) {
+void ecrire_survols(Svg& svg, const Modele& modele, const TypesZab& types,
+                    const std::vector<Barre>& barres, const Marques& marques) {
+  TextesDesTypes<6> sections(types.sections, modele.carac, noms_section);
+  TextesDesTypes<4> materiaux(types.materiaux, modele.caram, noms_materiau);
   svg.texte("<g id=\"survol\" stroke=\"#000000\" stroke-opacity=\"0\" stroke-width=\"");
   svg.mesure(largeur_survol).texte("\" stroke-linecap=\"round\">\n");
   for (const Barre& barre : barres) {
@@ -759,15 +863,18 @@ void ecrire_survols(Svg& svg, const Modele& modele, const std::vector<Barre>& ba
     svg.texte("><title>element ").entier(barre.numero).texte(": nodes ");
     svg.entier(barre.noeuds[0]).texte(" to ").entier(barre.noeuds[1]);
     svg.texte(", section ").type("SEC", barre.section).texte(", material ");
-    svg.type("MAT", barre.materiau).texte("; length ").valeur(barre.longueur);
+    // The length to the millimetre (in metres), as an engineer reads it.
+    svg.type("MAT", barre.materiau)
+        .texte("; length ")
+        .valeur(std::round(barre.longueur * 1000) / 1000);
     svg.texte(", beta ").valeur(barre.indice < modele.beta.size() ? modele.beta[barre.indice] : 0);
     if (barre.rang_section > 0) {
       svg.texte("; ");
-      valeurs(svg, noms_section, modele.carac[static_cast<std::size_t>(barre.rang_section - 1)]);
+      sections.ecrire(svg, barre.section, barre.rang_section);
     }
     if (barre.rang_materiau > 0) {
       svg.texte("; ");
-      valeurs(svg, noms_materiau, modele.caram[static_cast<std::size_t>(barre.rang_materiau - 1)]);
+      materiaux.ecrire(svg, barre.materiau, barre.rang_materiau);
     }
     if (const std::string* marque = marques.de(Marque::Objet::barre, barre.numero)) {
       svg.texte("; warning: ").xml(*marque);
@@ -857,17 +964,22 @@ std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
   }
   for (const auto& [cle, texte] : joindre(par_place)) {
     const double w = largeur_texte(texte, taille_numeros);
-    const double d = rayon + 2;
     const Point p{cle[0], cle[1]};
-    // Up and to the right first, clear of the supports under the nodes.
-    for (const auto& [dx, dy] : std::array<std::pair<double, double>, 8>{
-             {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}}}) {
-      const Point c{p.x + dx * (d + w / 2), p.y + dy * (d + h / 2)};
-      const Boite b = boite_centree(c, w, h);
-      if (!occupation.libre(b)) continue;
-      occupation.prendre(b);
-      noeuds.push_back({texte, debut_du_texte(b)});
-      break;
+    // Up and to the right first, clear of the supports under the nodes; then a support's size
+    // farther out, past a symbol that covers the node.
+    bool place = false;
+    for (const double d : {rayon + 2, rayon + 2 + s}) {
+      for (const auto& [dx, dy] : std::array<std::pair<double, double>, 8>{
+               {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}}}) {
+        const Point c{p.x + dx * (d + w / 2), p.y + dy * (d + h / 2)};
+        const Boite b = boite_centree(c, w, h);
+        if (!occupation.libre(b)) continue;
+        occupation.prendre(b);
+        noeuds.push_back({texte, debut_du_texte(b)});
+        place = true;
+        break;
+      }
+      if (place) break;
     }
   }
   std::vector<Numero> numeros_barres;
@@ -938,7 +1050,8 @@ bool numeros_voulus(const Modele& modele, Etiquettes etiquettes) {
   return modele.nnoe <= numeros_jusqu_a && modele.nele <= numeros_jusqu_a;
 }
 
-// The values that set a type apart, under its row of the legend.
+// The values that set a type apart, under its row of the legend, to three significant digits so
+// that the row stays on the canvas (the tooltips give them whole).
 void valeurs_du_type(Svg& svg, const Modele& modele, const TypesZab& types, const Legende& legende,
                      std::int32_t type) {
   const Regroupement& regroupement =
@@ -949,11 +1062,11 @@ void valeurs_du_type(Svg& svg, const Modele& modele, const TypesZab& types, cons
   if (legende.coloration == Coloration::section) {
     if (rang >= modele.carac.size()) return;
     const auto& v = modele.carac[rang];
-    svg.texte("ax ").valeur(v[0]).texte(", iy ").valeur(v[4]).texte(", iz ").valeur(v[5]);
+    svg.texte("ax ").court(v[0]).texte(", iy ").court(v[4]).texte(", iz ").court(v[5]);
   } else {
     if (rang >= modele.caram.size()) return;
     const auto& v = modele.caram[rang];
-    svg.texte("er ").valeur(v[0]).texte(", mu ").valeur(v[1]);
+    svg.texte("er ").court(v[0]).texte(", mu ").court(v[1]);
   }
 }
 
@@ -976,7 +1089,7 @@ void ecrire_legende(Svg& svg, const Modele& modele, const TypesZab& types, const
     svg.type(sections ? "SEC" : "MAT", ligne_type.type).texte(": ");
     compte(svg, ligne_type.barres, "bar", "bars").texte("</text>\n");
     y += 13;
-    svg.texte("<text").attribut("x", legende_x + 32).attribut("y", y);
+    svg.texte("<text").attribut("x", legende_x + 8).attribut("y", y);
     svg.texte(" font-size=\"10\" fill=\"").texte(gris_texte).texte("\">");
     valeurs_du_type(svg, modele, types, legende, ligne_type.type);
     svg.texte("</text>\n");
@@ -1089,7 +1202,7 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types, const Dema
   ecrire_barres(svg, barres, ordre, legende, axonometrique(vue),
                 axonometrique(vue) && modele.nele <= coupures_jusqu_a);
   ecrire_excentrements(svg, barres, places);
-  ecrire_survols(svg, modele, barres, marques);
+  ecrire_survols(svg, modele, types, barres, marques);
   ecrire_noeuds(svg, modele, places, rayon, marques);
   if (numeros_voulus(modele, demande.etiquettes)) {
     const auto [de_noeuds, de_barres] = placer_numeros(modele, barres, places, rayon, appuis, s);

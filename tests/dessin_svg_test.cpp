@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -253,8 +254,8 @@ TEST(DessinSvg, ColoursOfBarsSupportsAndLegend) {
             std::string::npos);
   // A bar's tooltip: its nodes, types, length, angle, section and material values.
   EXPECT_NE(svg.find("<title>element 1: nodes 1 to 2, section SEC00001, material MAT00001; "
-                     "length 4, beta 0; ax 0.02 ay 0.01 az 0.01 ix 2e-05 iy 1e-05 iz 1e-05; "
-                     "er 2.1e+08 mu 0.3 poids 78.5 dila 1.2e-05</title>"),
+                     "length 4, beta 0; ax 0.02 ay 0.01 az 0.01 ix 0.00002 iy 0.00001 iz 0.00001; "
+                     "er 210000000 mu 0.3 poids 78.5 dila 0.000012</title>"),
             std::string::npos);
   EXPECT_NE(svg.find(">ax 0.01, iy 1e-05, iz 1e-05</text>"), std::string::npos);
 }
@@ -694,6 +695,32 @@ TEST(DessinSvg, MarksHaloAndTooltip) {
   }
   // Not marked: the same place beside bar 3.
   attendre_couleur(image, {(n[3].x + n[4].x) / 2, n[3].y + 3.5}, blanc, "no halo on bar 3");
+}
+
+// The model's values in tooltips read back to the very same doubles, whether written from an
+// integer of decimals or by the general conversion.
+TEST(DessinSvg, ValuesReadBackExactly) {
+  const std::vector<double> valeurs{
+      0.1, 0.30000000000000004, -0.0, 1e-300,  123456789.5, 1e20,   -2.5e-7,   4.301,
+      1e9, 999999999.99999988,  -7.0, 0.00001, 1e-9,        5e-324, 0.12345678};
+  Modele modele;
+  modele.nnoe = static_cast<int>(valeurs.size());
+  modele.dimensionner_noeuds(modele.nnoe);
+  for (std::size_t i = 0; i < valeurs.size(); ++i) {
+    modele.nuno[i] = static_cast<std::int32_t>(i + 1);
+    modele.coor[i] = {valeurs[i], 0, 0};
+  }
+  const std::string svg = dessiner_svg(modele, TypesZab{}, DemandeDessin{"m.wyr", std::nullopt});
+  static const std::regex titre(R"re(<title>node ([0-9]+): ([^,]+), 0, 0</title>)re");
+  std::size_t lus = 0;
+  for (std::sregex_iterator it(svg.begin(), svg.end(), titre), fin; it != fin; ++it, ++lus) {
+    const double attendu = valeurs[std::stoul((*it)[1]) - 1];
+    const double lu = std::strtod((*it)[2].str().c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&lu, &attendu, sizeof lu), 0) << (*it)[2] << " for " << attendu;
+  }
+  EXPECT_EQ(lus, valeurs.size());
+  EXPECT_NE(svg.find("<title>node 1: 0.1, 0, 0</title>"), std::string::npos);
+  EXPECT_NE(svg.find("<title>node 3: -0, 0, 0</title>"), std::string::npos);
 }
 
 // Linear-light channel of an sRGB value.
