@@ -165,10 +165,8 @@ class LectureContraintes {
     if (!taille || *taille < reglage.taille_minimale) return;
     const auto lignes_blocs =
         static_cast<std::size_t>(capacite_points) * (std::size_t{capacite_elements} + 1);
-    // The shortest plain stress line, an element and six one-digit values, and its LF.
-    constexpr std::uint64_t ligne_la_plus_courte = 14;
     const std::uint64_t lignes_possibles =
-        (*taille - std::min(reglage.plancher, *taille)) / ligne_la_plus_courte + 1;
+        (*taille - std::min(reglage.plancher, *taille)) / ligne_contrainte_la_plus_courte + 1;
     const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
     anticipees_ =
         ContraintesAnticipees::lancer(fichier_, {.plancher = reglage.plancher,
@@ -245,9 +243,9 @@ class LectureContraintes {
   ContraintesAnticipees::Suite verifier_ici(std::size_t maximum) {
     const auto octets = fichier_.octets_suivants();
     if (!octets) return {};
-    const auto lues = lxs_verification_lignes(
-        *octets, std::tuple_size_v<decltype(LigneContrainte::caracg)>,
-        std::min(maximum, elements_lot_.size()), elements_lot_.data(), longueurs_lot_.data());
+    const auto lues = lxs_verification_lignes(*octets, reels_par_contrainte,
+                                              std::min(maximum, elements_lot_.size()),
+                                              elements_lot_.data(), longueurs_lot_.data());
     return {elements_lot_.data(), longueurs_lot_.data(), lues.lignes};
   }
 
@@ -255,7 +253,7 @@ class LectureContraintes {
   LecteurWyr& lecteur_;
   ControleContraintes& controle_;
   std::vector<std::int32_t> nuelcg_;
-  std::vector<std::array<double, 6>> caracg_;
+  std::vector<ValeursContrainte> caracg_;
   std::vector<Repere> reperes_;
   std::array<std::int32_t, 256> elements_lot_{};  // a run of lines checked here
   std::array<std::uint8_t, 256> longueurs_lot_{};
@@ -520,7 +518,7 @@ class LectureDonnees {
 
 // Line `ligne` (1-based) of `point`, read again: from the nearest position kept before it, the
 // groups are read one after the other as the first time, each naming the same element.
-std::array<double, 6> relire_ligne(FichierWyr& fichier, const PointContrainte& point, int ligne) {
+ValeursContrainte relire_ligne(FichierWyr& fichier, const PointContrainte& point, int ligne) {
   const auto r = static_cast<std::size_t>(ligne - 1);
   const std::size_t depart = r / pas_reperes;
   if (depart >= point.reperes.size()) fichier.signaler_changement();
@@ -549,9 +547,9 @@ void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
   LectureDonnees(fichier, console, modele, reglage, diagnostics).lire();
 }
 
-std::vector<std::array<double, 6>> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,
-                                                      std::span<const EtatContrainte> etats) {
-  std::vector<std::array<double, 6>> valeurs;
+std::vector<ValeursContrainte> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,
+                                                  std::span<const EtatContrainte> etats) {
+  std::vector<ValeursContrainte> valeurs;
   valeurs.reserve(etats.size());
   for (const EtatContrainte& etat : etats) {
     const auto& point = modele.points[static_cast<std::size_t>(etat.point - 1)];

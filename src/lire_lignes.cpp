@@ -27,6 +27,9 @@ constexpr std::array forme_geometrie{entier, entier, entier, reel, reel, reel,
                                      reel,   reel,   reel,   reel, reel};
 constexpr std::array forme_constante{entier, reel, reel, reel, reel, reel, reel};     // one record
 constexpr std::array forme_origine{entier, nom, reel, reel, reel, reel, reel, reel};  // of a group
+// Stress groups take the forms and the group reader of sections, whose values are six too.
+static_assert(reels_par_contrainte == 6 && zones_contrainte == forme_constante.size() &&
+              zones_origine_contrainte == forme_origine.size());
 constexpr std::array forme_materiau{entier, reel, reel, reel, reel};
 constexpr std::array forme_materiau_long{entier, entier, reel, reel, reel, reel};
 
