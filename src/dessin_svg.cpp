@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -829,7 +829,11 @@ class TextesDesTypes {
       return;
     }
     const auto& modele = lignes_[static_cast<std::size_t>(regroupement_.representants[t] - 1)];
-    if (std::memcmp(ligne.data(), modele.data(), sizeof(double) * N) != 0) {
+    // The same bits give the same text (a -0 or a NaN payload is not the representative's).
+    const auto memes_bits = [](double a, double b) {
+      return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
+    if (!std::equal(ligne.begin(), ligne.end(), modele.begin(), memes_bits)) {
       valeurs(svg, noms_, ligne);
       return;
     }
