@@ -111,34 +111,38 @@ std::uint64_t cle(double x) {
   return std::bit_cast<std::uint64_t>(x + 0.0);
 }
 
-// Nodes that stand at one place, by slot, in groups: each group sorted by slot.
-std::vector<std::vector<std::size_t>> noeuds_confondus(
+// Each node that stands at the place of an earlier one, with the first node at that place:
+// (first slot, slot) pairs in slot order. One probe a node in a table of places: no sort.
+std::vector<std::pair<std::size_t, std::size_t>> noeuds_confondus(
     std::span<const std::array<double, 3>> coor) {
-  struct Place {
-    std::array<std::uint64_t, 3> cles;
-    std::size_t slot;
-  };
-  std::vector<Place> places;
-  places.reserve(coor.size());
+  std::vector<std::pair<std::size_t, std::size_t>> paires;
+  int bits = 4;
+  while ((std::size_t{1} << bits) < 2 * coor.size()) ++bits;
+  const std::size_t taille = std::size_t{1} << bits;
+  std::vector<std::uint32_t> cases(taille, 0);  // slot + 1; 0 for an empty cell
   for (std::size_t i = 0; i < coor.size(); ++i) {
     const auto& xyz = coor[i];
     if (std::isnan(xyz[0]) || std::isnan(xyz[1]) || std::isnan(xyz[2])) continue;
-    places.push_back({{cle(xyz[0]), cle(xyz[1]), cle(xyz[2])}, i});
-  }
-  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-    return a.cles != b.cles ? a.cles < b.cles : a.slot < b.slot;
-  });
-  std::vector<std::vector<std::size_t>> groupes;
-  for (std::size_t i = 0; i < places.size();) {
-    std::size_t j = i + 1;
-    while (j < places.size() && places[j].cles == places[i].cles) ++j;
-    if (j - i > 1) {
-      auto& groupe = groupes.emplace_back();
-      for (std::size_t k = i; k < j; ++k) groupe.push_back(places[k].slot);
+    const std::array<std::uint64_t, 3> cles{cle(xyz[0]), cle(xyz[1]), cle(xyz[2])};
+    // Coordinates of few digits leave the low bits of their patterns zero: the cell is taken
+    // from the high bits of a product.
+    const std::uint64_t melange =
+        (cles[0] ^ std::rotl(cles[1], 21) ^ std::rotl(cles[2], 42)) * 0x9E3779B97F4A7C15U;
+    const std::size_t h = (melange ^ (melange >> 31)) * 0xC2B2AE3D27D4EB4FU >> (64 - bits);
+    for (std::size_t c = h;; c = (c + 1) & (taille - 1)) {
+      if (cases[c] == 0) {
+        cases[c] = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      const std::size_t premier = cases[c] - 1;
+      const auto& autre = coor[premier];
+      if (cle(autre[0]) == cles[0] && cle(autre[1]) == cles[1] && cle(autre[2]) == cles[2]) {
+        paires.emplace_back(premier, i);
+        break;
+      }
     }
-    i = j;
   }
-  return groupes;
+  return paires;
 }
 
 std::uint64_t paire(std::int32_t a, std::int32_t b) {
@@ -164,14 +168,14 @@ void signaler_geometrie(const Modele& m, Diagnostics& d) {
     const auto b = slot_de(extremite);
     if (a) utilise[*a] = 1;
     if (b) utilise[*b] = 1;
-    const std::string barre = "element " + nombre(m.nuel[i]);
+    const auto barre = [&] { return "element " + nombre(m.nuel[i]); };
     if (origine == extremite) {
       avertir(d, SorteAvertissement::longueur_nulle, m.lignes_geometrie[i],
-              barre + " goes from node " + nombre(origine) + " to itself: a bar of zero length",
+              barre() + " goes from node " + nombre(origine) + " to itself: a bar of zero length",
               std::nullopt, Marque::Objet::barre, m.nuel[i]);
     } else if (a && b && m.coor[*a] == m.coor[*b]) {
       avertir(d, SorteAvertissement::longueur_nulle, m.lignes_geometrie[i],
-              barre + " joins nodes " + nombre(origine) + " and " + nombre(extremite) +
+              barre() + " joins nodes " + nombre(origine) + " and " + nombre(extremite) +
                   ", which stand at one place " + place(m.coor[*a]) + ": a bar of zero length",
               std::nullopt, Marque::Objet::barre, m.nuel[i]);
     }
@@ -179,14 +183,12 @@ void signaler_geometrie(const Modele& m, Diagnostics& d) {
   for (const std::int32_t noeud : premiers(m.nunoap, m.napp)) {
     if (const auto a = slot_de(noeud)) utilise[*a] = 1;
   }
-  const auto groupes = noeuds_confondus(premiers(m.coor, m.nnoe));
-  if (!groupes.empty()) {
+  const auto confondus = noeuds_confondus(premiers(m.coor, m.nnoe));
+  if (!confondus.empty()) {
     std::unordered_set<std::uint64_t> jointes;
     for (const auto& [origine, extremite] : nume) jointes.insert(paire(origine, extremite));
-    for (const auto& groupe : groupes) {
-      const std::size_t premier = groupe.front();
-      for (std::size_t k = 1; k < groupe.size(); ++k) {
-        const std::size_t i = groupe[k];
+    for (const auto& [premier, i] : confondus) {
+      {
         if (nuno[i] == nuno[premier] || jointes.contains(paire(nuno[i], nuno[premier]))) continue;
         const std::string texte = "node " + nombre(nuno[i]) + " stands at the place of node " +
                                   nombre(nuno[premier]) + ' ' + place(m.coor[i]) +

@@ -47,7 +47,6 @@ constexpr double taille_numeros = 10;
 constexpr double taille_titre = 18;
 
 constexpr std::string_view noir = "#000000";
-constexpr std::string_view blanc = "#FFFFFF";
 constexpr std::string_view gris_texte = "#555555";
 
 // Supports never cover more than this share of the drawing's frame, nodes more than this one.

@@ -35,7 +35,7 @@ std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
   return std::span<const T>(tableau).first(taille(compte));
 }
 
-using Six = std::array<double, 6>;
+using Six = ValeursContrainte;
 
 // A stress state and its six values.
 struct EtatValeurs {

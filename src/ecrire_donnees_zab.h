@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ligne_contrainte.h"
 #include "regroupements.h"
 
 namespace wyrzab {
@@ -59,7 +60,7 @@ struct DonneesZab {
 // system gives none; the bytes are the same.
 [[nodiscard]] DonneesZab ecrire_donnees_zab(const Modele& modele, TypesSections types,
                                             TypesModele types_modele,
-                                            std::span<const std::array<double, 6>> valeurs,
+                                            std::span<const ValeursContrainte> valeurs,
                                             Diagnostics* diagnostics = nullptr,
                                             bool fil_refuse = false);
 

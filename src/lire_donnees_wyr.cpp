@@ -34,6 +34,7 @@ Section section_de(std::string_view texte) {
 
 // The console lines of a count record and its capacity.
 struct Compte {
+  std::string_view mot;
   std::string_view erreur_lecture;
   std::string_view libelle;
   std::string_view incorrect;
@@ -41,15 +42,24 @@ struct Compte {
   int capacite;
 };
 
-constexpr Compte compte_noeuds{"erreur lecture nombre de noeuds",
-                               "nombre de noeuds :", "nombre de noeuds incorrect (<0)",
-                               "le nombre de noeuds depasse", capacite_noeuds};
-constexpr Compte compte_appuis{"erreur lecture nombre d appuis",
-                               "nombre d appuis : ", "nombre d appuis incorrect (<0)",
-                               "le nombre d appuis depasse", capacite_appuis};
-constexpr Compte compte_elements{"erreur lecture nombre d elements",
-                                 "nombre d elements  : ", "nombre d elements incorrect (<0)",
-                                 "le nombre d elements depasse", capacite_elements};
+constexpr Compte compte_noeuds{"noeuds",
+                               "erreur lecture nombre de noeuds",
+                               "nombre de noeuds :",
+                               "nombre de noeuds incorrect (<0)",
+                               "le nombre de noeuds depasse",
+                               capacite_noeuds};
+constexpr Compte compte_appuis{"appuis",
+                               "erreur lecture nombre d appuis",
+                               "nombre d appuis : ",
+                               "nombre d appuis incorrect (<0)",
+                               "le nombre d appuis depasse",
+                               capacite_appuis};
+constexpr Compte compte_elements{"barres",
+                                 "erreur lecture nombre d elements",
+                                 "nombre d elements  : ",
+                                 "nombre d elements incorrect (<0)",
+                                 "le nombre d elements depasse",
+                                 capacite_elements};
 
 constexpr std::string_view erreur_point = "erreur lecture contraintes generalisees";
 
@@ -90,11 +100,13 @@ class ElementsDuModele {
   // Whether every number of `numeros` is an element: when not, some may still be.
   [[nodiscard]] bool tous(std::span<const std::int32_t> numeros) const {
     if (!plage_) return false;
-    bool dehors = false;
+    // Two signed comparisons and an OR a number, which the compiler does four or eight at a time.
+    const std::int32_t dernier = premier_ + static_cast<std::int32_t>(etendue_);
+    std::int32_t dehors = 0;
     for (const std::int32_t n : numeros) {
-      dehors |= static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(premier_) > etendue_;
+      dehors |= static_cast<std::int32_t>(n < premier_) | static_cast<std::int32_t>(n > dernier);
     }
-    return !dehors;
+    return dehors == 0;
   }
 
  private:
@@ -153,10 +165,8 @@ class LectureContraintes {
     if (!taille || *taille < reglage.taille_minimale) return;
     const auto lignes_blocs =
         static_cast<std::size_t>(capacite_points) * (std::size_t{capacite_elements} + 1);
-    // The shortest plain stress line, an element and six one-digit values, and its LF.
-    constexpr std::uint64_t ligne_la_plus_courte = 14;
     const std::uint64_t lignes_possibles =
-        (*taille - std::min(reglage.plancher, *taille)) / ligne_la_plus_courte + 1;
+        (*taille - std::min(reglage.plancher, *taille)) / ligne_contrainte_la_plus_courte + 1;
     const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
     anticipees_ =
         ContraintesAnticipees::lancer(fichier_, {.plancher = reglage.plancher,
@@ -233,9 +243,9 @@ class LectureContraintes {
   ContraintesAnticipees::Suite verifier_ici(std::size_t maximum) {
     const auto octets = fichier_.octets_suivants();
     if (!octets) return {};
-    const auto lues = lxs_verification_lignes(
-        *octets, std::tuple_size_v<decltype(LigneContrainte::caracg)>,
-        std::min(maximum, elements_lot_.size()), elements_lot_.data(), longueurs_lot_.data());
+    const auto lues = lxs_verification_lignes(*octets, reels_par_contrainte,
+                                              std::min(maximum, elements_lot_.size()),
+                                              elements_lot_.data(), longueurs_lot_.data());
     return {elements_lot_.data(), longueurs_lot_.data(), lues.lignes};
   }
 
@@ -243,7 +253,7 @@ class LectureContraintes {
   LecteurWyr& lecteur_;
   ControleContraintes& controle_;
   std::vector<std::int32_t> nuelcg_;
-  std::vector<std::array<double, 6>> caracg_;
+  std::vector<ValeursContrainte> caracg_;
   std::vector<Repere> reperes_;
   std::array<std::int32_t, 256> elements_lot_{};  // a run of lines checked here
   std::array<std::uint8_t, 256> longueurs_lot_{};
@@ -292,6 +302,9 @@ class LectureDonnees {
         case Section::aucune:
           break;
       }
+      const auto suite = fichier_.numero_ligne() + 1;
+      if (section == Section::noeuds) fin_noeuds_ = suite;
+      if (section == Section::appuis) fin_appuis_ = suite;
     }
   }
 
@@ -304,6 +317,7 @@ class LectureDonnees {
         return true;
       case Lecture::fin_de_fichier:
         if (modele_.nele == 0 || modele_.napp == 0 || modele_.nnoe == 0) {
+          noter_blocs_absents();
           console_.arreter(std::nullopt, "fin de fichier : fichier de donnees vide ou incomplet");
         }
         return false;
@@ -313,6 +327,53 @@ class LectureDonnees {
     console_.arreter(std::nullopt, "erreur fichier : fichier de donnees vide ou incomplet");
   }
 
+  // A count missing at the end of the file: where the search for its block began (the first
+  // line, or after the block that comes before it in the usual order), and the records that look
+  // like its keyword.
+  void noter_blocs_absents() {
+    if (diagnostics_ == nullptr) return;
+    struct Absent {
+      int n;
+      std::string_view mot;
+      std::string_view quoi;
+      std::int64_t debut;
+      std::string_view apres;
+    };
+    const std::array<Absent, 3> comptes{
+        {{modele_.nnoe, "noeuds", "node", 1, ""},
+         {modele_.napp, "appuis", "support", fin_noeuds_, " (after the node block)"},
+         {modele_.nele, "barres", "element", fin_appuis_, " (after the support block)"}}};
+    // A file with no count at all is no model, or not one at all: no block to point at.
+    const bool aucun = modele_.nnoe == 0 && modele_.napp == 0 && modele_.nele == 0;
+    for (const auto& absent : comptes) {
+      if (absent.n != 0 || aucun) continue;
+      std::string texte = "no record holds '" + std::string(absent.mot) + "' and the " +
+                          std::string(absent.quoi) + " count: the " + std::string(absent.quoi) +
+                          " block was looked for from here";
+      texte += absent.debut > 1 ? absent.apres : std::string_view();
+      texte += " to the end of the file";
+      diagnostics_->noter_arret(absent.debut > 0 ? absent.debut : 1, std::move(texte));
+    }
+    lecteur_.noter_mots_proches({modele_.nnoe == 0, modele_.napp == 0, modele_.nele == 0, false});
+  }
+
+  // A count record whose last zone is no count: the word alone, a count that is no integer, or
+  // a title or comment that holds a section word.
+  void noter_compte_illisible(std::string_view mot) {
+    if (diagnostics_ == nullptr) return;
+    const auto ligne = fichier_.numero_ligne();
+    std::string texte;
+    if (zones_.nzones <= 1) {
+      texte = "the count goes after '" + std::string(mot) + "' on this record";
+    } else {
+      texte = "the last zone of a count record is the count: '" +
+              std::string(zones_.zone(enregistrement_, zones_.nzones - 1)) +
+              "' is not an integer; a title or a comment that holds '" + std::string(mot) +
+              "' is read as a count record too (write Noeuds, Appuis, Barres there)";
+    }
+    diagnostics_->noter_arret(ligne, std::move(texte));
+  }
+
   // The count in the last zone of the count record, shown before it is checked. Its stops are
   // about the count record, the last record read.
   int lire_compte(const Compte& compte) {
@@ -320,6 +381,7 @@ class LectureDonnees {
     lxs_comptage_zones(enregistrement_, zones_);
     std::int32_t n = 0;
     if (!lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 1), n)) {
+      noter_compte_illisible(compte.mot);
       console_.arreter(ligne, compte.erreur_lecture);
     }
     console_.ligne(compte.libelle, n);
@@ -403,6 +465,18 @@ class LectureDonnees {
     std::int32_t ipt = 0;
     if (zones_.nzones < 2 ||
         !lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 2), ipt)) {
+      if (diagnostics_ != nullptr) {
+        std::string texte =
+            zones_.nzones < 2
+                ? std::string(
+                      "the point number goes before the last zone of a stress point "
+                      "header (CONTRAINTES POINT 2 :)")
+                : "the next-to-last zone of a stress point header is its point number: '" +
+                      std::string(zones_.zone(enregistrement_, zones_.nzones - 2)) +
+                      "' is not an integer; a title or a comment that holds 'RAINTE' is read as "
+                      "a header too";
+        diagnostics_->noter_arret(ligne, std::move(texte));
+      }
       console_.arreter(ligne, erreur_point);
     }
     console_.ligne("point de contrainte   : ", ipt);
@@ -436,12 +510,15 @@ class LectureDonnees {
   std::string_view enregistrement_;  // the record being scanned
   TableZones zones_;
   ControleContraintes controle_;
+  // Where the scan took over after the last node block and the last support block (0: none).
+  std::int64_t fin_noeuds_ = 0;
+  std::int64_t fin_appuis_ = 0;
   LectureContraintes contraintes_;  // its second thread stops when the file has been read
 };
 
 // Line `ligne` (1-based) of `point`, read again: from the nearest position kept before it, the
 // groups are read one after the other as the first time, each naming the same element.
-std::array<double, 6> relire_ligne(FichierWyr& fichier, const PointContrainte& point, int ligne) {
+ValeursContrainte relire_ligne(FichierWyr& fichier, const PointContrainte& point, int ligne) {
   const auto r = static_cast<std::size_t>(ligne - 1);
   const std::size_t depart = r / pas_reperes;
   if (depart >= point.reperes.size()) fichier.signaler_changement();
@@ -470,9 +547,9 @@ void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
   LectureDonnees(fichier, console, modele, reglage, diagnostics).lire();
 }
 
-std::vector<std::array<double, 6>> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,
-                                                      std::span<const EtatContrainte> etats) {
-  std::vector<std::array<double, 6>> valeurs;
+std::vector<ValeursContrainte> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,
+                                                  std::span<const EtatContrainte> etats) {
+  std::vector<ValeursContrainte> valeurs;
   valeurs.reserve(etats.size());
   for (const EtatContrainte& etat : etats) {
     const auto& point = modele.points[static_cast<std::size_t>(etat.point - 1)];

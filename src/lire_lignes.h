@@ -55,8 +55,13 @@ class LecteurWyr {
   void bloc_suivant() { complet_.reset(); }
   // A record that the section scan passes over.
   void passe_par_la_section(std::string_view texte) {
-    if (diagnostics_ != nullptr && complet_) chercher_en_trop(texte);
+    if (diagnostics_ == nullptr) return;
+    if (complet_) chercher_en_trop(texte);
+    chercher_mots_proches(texte);
   }
+  // The keywords whose search failed ("noeuds", "appuis", "barres", "MATERIAUX", in this
+  // order): a note at each record that looks like one of them, for the stop.
+  void noter_mots_proches(const std::array<bool, 4>& absents);
 
  private:
   struct Emplacement;  // a reader's message prefix and slot
@@ -81,7 +86,9 @@ class LecteurWyr {
   std::string_view comme_le_lecteur(Bloc bloc, std::string_view texte);
   bool est_entree(Bloc bloc, std::string_view texte);
   bool ressemble_a_une_entree(Bloc bloc, std::string_view texte);
-  bool entree_d_un_autre_bloc(Bloc bloc, std::string_view texte);
+  std::optional<Bloc> entree_d_un_autre_bloc(Bloc bloc, std::string_view texte);
+  void chercher_mots_proches(std::string_view texte);
+  bool signaler_tabulation(Bloc bloc);
   std::string expliquer(Bloc bloc, std::string_view texte);
 
   bool lire(const Emplacement& ou);
@@ -101,6 +108,13 @@ class LecteurWyr {
   TableZones zones_;
   std::array<char, longueur_enregistrement> copie_{};  // the record with some words blanked
   Repere repere_groupe_;
+  // For each keyword, the first record that looks like it, and the first such that ends with an
+  // integer as a count record does.
+  struct Proche {
+    std::optional<Note> premier;
+    std::optional<Note> compte;
+  };
+  std::array<Proche, 4> proches_{};
   std::int64_t ligne_section_ = 0;
 };
 

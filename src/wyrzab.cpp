@@ -70,15 +70,15 @@ void signaler_place(std::ostream& erreurs, const std::string& nom, LigneEntree l
   erreurs << ligne_de_place(nom, ligne, texte);
 }
 
-// The warnings unless they are off; a stop at its input line, and a stop found at the end of the
-// file with its note; each out-of-format record at its output record, when there is an output.
+// The warnings unless they are off; a stop at its input line, or at the end of the file, with its
+// notes; each out-of-format record at its output record, when there is an output.
 void signaler_places(const Conversion& conversion, const Diagnostics& diagnostics,
                      bool avertissements, const std::string& fichierwyr,
                      const std::string* fichierzab, std::ostream& erreurs) {
   if (avertissements) erreurs << diagnostics.lignes_avertissements(fichierwyr);
   if (conversion.arret) {
     signaler_place(erreurs, fichierwyr, conversion.arret->ligne, conversion.arret->texte);
-    if (!conversion.arret->ligne) erreurs << diagnostics.ligne_note(fichierwyr);
+    erreurs << diagnostics.ligne_note(fichierwyr);
   }
   for (const std::int64_t numero : conversion.hors_format) {
     if (fichierzab == nullptr) break;
