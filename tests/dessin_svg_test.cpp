@@ -22,6 +22,7 @@
 
 #include "aides_test.h"
 #include "console.h"
+#include "diagnostics.h"
 #include "fichier_wyr.h"
 #include "marques.h"
 #include "wyrzab.h"
@@ -721,6 +722,37 @@ TEST(DessinSvg, ValuesReadBackExactly) {
   EXPECT_EQ(lus, valeurs.size());
   EXPECT_NE(svg.find("<title>node 1: 0.1, 0, 0</title>"), std::string::npos);
   EXPECT_NE(svg.find("<title>node 3: -0, 0, 0</title>"), std::string::npos);
+}
+
+// The warnings of a run mark what they name: both slots of a node given twice and a bar that goes
+// from a node to itself carry a halo in the rendered picture and the warning in their tooltip.
+TEST(DessinSvg, WarningsOfARunMarked) {
+  std::ostringstream ecran;
+  Console console(ecran);
+  FichierWyr fichier(test::source_tuyau(
+      test::lire_fichier(std::string(WYRZAB_FIXTURES) + "/doublon_barre_nulle.wyr")));
+  Diagnostics diagnostics;
+  const Conversion conversion =
+      convertir(fichier, console, DemandeDessin{"doublon.wyr", std::nullopt}, &diagnostics);
+  ASSERT_TRUE(conversion.dessin) << ecran.str();
+  const std::string& svg = *conversion.dessin;
+  EXPECT_NE(svg.find("; 2 warnings</text>"), std::string::npos);
+  EXPECT_NE(svg.find("; warning: element 3 goes from node 4 to itself"), std::string::npos);
+  static const std::regex double_noeud(
+      R"re(<circle cx="([-0-9.]+)" cy="([-0-9.]+)" r="[0-9.]+"><title>node 2: [^<]*; warning: node 2 is given twice)re");
+  std::vector<Place> doubles;
+  for (std::sregex_iterator it(svg.begin(), svg.end(), double_noeud), fin; it != fin; ++it) {
+    doubles.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+  }
+  ASSERT_EQ(doubles.size(), 2U);
+  const Image image = rendre(svg);
+  auto n = places_des_noeuds(svg);
+  const Couleur ambre = couleur(couleur_marque);
+  // On the ring 8 px from each marked point, where no bar or number lies: above the node given
+  // twice, left of the bar of no length (its number stands above it).
+  for (const Place& p : doubles) attendre_couleur(image, {p.x + 0.5, p.y - 8}, ambre, "node 2");
+  attendre_couleur(image, {n[4].x - 8, n[4].y + 0.5}, ambre, "element 3");
+  attendre_couleur(image, {n[1].x + 0.5, n[1].y - 8}, blanc, "node 1, not marked");
 }
 
 // Linear-light channel of an sRGB value.
