@@ -31,8 +31,14 @@ constexpr std::string_view aide =
     "                   written when OUTPUT is; node and bar numbers when the model has at\n"
     "                   most 100 nodes and at most 100 bars\n"
     "  --view VIEW      the picture's view (--view=VIEW; only with --svg): xy, xz or yz\n"
-    "                   face-on, iso axonometric with z up; by default face-on in the plane\n"
-    "                   when all nodes share one coordinate, else iso\n"
+    "                   face-on, iso (isometric) or dimetric (azimuth -60, elevation 30)\n"
+    "                   with z up; by default face-on in the plane when all nodes share one\n"
+    "                   coordinate, else dimetric\n"
+    "  --labels WHICH   the picture's numbers (only with --svg): auto (the rule above), all\n"
+    "                   or none; a number with no free room beside its node or bar is left out\n"
+    "  --color-by WHAT\n"
+    "                   the bars' colours (only with --svg): their section type (the\n"
+    "                   default) or material type\n"
     "  --check          read and check MODEL and write no file: the console lines of a\n"
     "                   conversion, a summary (counts declared and read, types, stress\n"
     "                   states, warnings by kind), and the status the conversion would have\n"
@@ -41,11 +47,16 @@ constexpr std::string_view aide =
     "\n"
     "Warnings, on standard error as MODEL:LINE: warning: TEXT, at most 20 of each kind:\n"
     "a record passed over that starts with an integer but does not have the shape of\n"
-    "its block's entries; a node of an element or a support that is not among the nodes\n"
-    "read; a value its fixed-point field writes more than a relative 1e-4 off; an entry\n"
-    "beyond its block's count. A stop at the end of the file is followed by a note\n"
-    "(MODEL:LINE: note: TEXT) at the record that opened the block that ran short.\n"
-    "Warnings never change the exit status.\n"
+    "its block's entries; tabs between zones; a node of an element or a support that is\n"
+    "not among the nodes read; a value its fixed-point field writes more than a relative\n"
+    "1e-4 off; an entry beyond its block's count; a node, element or support number given\n"
+    "twice, two supports on a node; a bar of zero length, nodes at one place that no bar\n"
+    "joins; a node that nothing uses; an area, inertia or modulus that is not positive, a\n"
+    "Poisson's ratio outside (-1, 0.5]; a stress record that names no element. Notes\n"
+    "(MODEL:LINE: note: TEXT) point at the first of a number given twice and, after a\n"
+    "stop, at what explains it: the block that ran short, where a missing block was\n"
+    "looked for, a record that looks like a keyword. Warnings change the exit status\n"
+    "only under --check --strict; wyrzab(1) says how to mend each.\n"
     "\n"
     "Exit status: 0 converted; 1 stopped on bad input (the console line says why, standard\n"
     "error says where); 2 console or file failure.\n";
@@ -88,7 +99,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   int noms = 0;
   bool options_finies = false;
   bool verification = false;
-  std::string vue_demandee;    // the argument that asked for a view, for its error
+  std::string vue_demandee;    // the last argument that made a picture's choice, for its error
   std::string dessin_demande;  // the argument that asked for a picture, likewise
   bool strict_demande = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -119,7 +130,8 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       }
       const auto egal = argument.find('=');
       const std::string_view option = std::string_view(argument).substr(0, egal);
-      if (option != "--svg" && option != "--view") {
+      if (option != "--svg" && option != "--view" && option != "--labels" &&
+          option != "--color-by") {
         return erreur_d_usage("unknown option", argument);
       }
       std::string valeur;
@@ -136,10 +148,23 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
         dessin_demande = argument;
         continue;
       }
+      // The picture's choices: each once, each only with --svg.
+      vue_demandee = argument;
+      if (option == "--labels") {
+        if (commande.etiquettes) return erreur_d_usage("repeated option", argument);
+        commande.etiquettes = etiquettes_nommees(valeur);
+        if (!commande.etiquettes) return erreur_d_usage("unknown labels", valeur);
+        continue;
+      }
+      if (option == "--color-by") {
+        if (commande.coloration) return erreur_d_usage("repeated option", argument);
+        commande.coloration = coloration_nommee(valeur);
+        if (!commande.coloration) return erreur_d_usage("unknown colouring", valeur);
+        continue;
+      }
       if (commande.vue) return erreur_d_usage("repeated option", argument);
       commande.vue = vue_nommee(valeur);
       if (!commande.vue) return erreur_d_usage("unknown view", valeur);
-      vue_demandee = argument;
       continue;
     }
     if (noms == 2) return erreur_d_usage("unexpected third name", argument);
@@ -149,7 +174,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
     (noms == 0 ? commande.modele : commande.sortie) = argument;
     ++noms;
   }
-  if (commande.vue && !commande.dessin) {
+  if ((commande.vue || commande.etiquettes || commande.coloration) && !commande.dessin) {
     return erreur_d_usage("option without --svg", vue_demandee);
   }
   if (strict_demande && !verification) {

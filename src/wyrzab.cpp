@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console.h"
+#include "defauts_modele.h"
 #include "dessin_svg.h"
 #include "diagnostics.h"
 #include "dialogue.h"
@@ -69,15 +70,15 @@ void signaler_place(std::ostream& erreurs, const std::string& nom, LigneEntree l
   erreurs << ligne_de_place(nom, ligne, texte);
 }
 
-// The warnings unless they are off; a stop at its input line, and a stop found at the end of the
-// file with its note; each out-of-format record at its output record, when there is an output.
+// The warnings unless they are off; a stop at its input line, or at the end of the file, with its
+// notes; each out-of-format record at its output record, when there is an output.
 void signaler_places(const Conversion& conversion, const Diagnostics& diagnostics,
                      bool avertissements, const std::string& fichierwyr,
                      const std::string* fichierzab, std::ostream& erreurs) {
   if (avertissements) erreurs << diagnostics.lignes_avertissements(fichierwyr);
   if (conversion.arret) {
     signaler_place(erreurs, fichierwyr, conversion.arret->ligne, conversion.arret->texte);
-    if (!conversion.arret->ligne) erreurs << diagnostics.ligne_note(fichierwyr);
+    erreurs << diagnostics.ligne_note(fichierwyr);
   }
   for (const std::int64_t numero : conversion.hors_format) {
     if (fichierzab == nullptr) break;
@@ -135,7 +136,9 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   std::optional<DemandeDessin> demande;
   if (commande.dessin) {
     dessin.emplace(*commande.dessin, entree, sortie);
-    demande = DemandeDessin{fichierwyr, commande.vue};
+    demande = DemandeDessin{fichierwyr, commande.vue,
+                            commande.etiquettes.value_or(Etiquettes::automatique),
+                            commande.coloration.value_or(Coloration::section)};
   }
   Diagnostics diagnostics;
   const auto conversion = convertir_fichier(entree, console, demande, diagnostics, false);
@@ -161,7 +164,10 @@ Conversion convertir(FichierWyr& entree, Console& console,
   Modele& modele = conversion.modele;
   try {
     lire_donnees_wyr(entree, console, modele, reglage, diagnostics);
-    if (diagnostics != nullptr) signaler_noeuds_absents(modele, *diagnostics);
+    if (diagnostics != nullptr) {
+      signaler_noeuds_absents(modele, *diagnostics);
+      signaler_defauts_modele(modele, *diagnostics);
+    }
     verifier_references(modele, console);
     // The support and material types are found on a second thread while the stress states are
     // searched and their values read again.

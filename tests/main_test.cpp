@@ -15,9 +15,11 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -478,6 +480,135 @@ TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
   }
 }
 
+// The small model with its lines `remplacees` (from 1) replaced; a text of several lines, or an
+// empty one, adds or removes lines.
+std::string essai_modifie(const std::map<int, std::string>& remplacees) {
+  std::istringstream essai(fixture("essai.wyr"));
+  std::string texte;
+  int n = 0;
+  for (std::string ligne; std::getline(essai, ligne);) {
+    const auto remplacee = remplacees.find(++n);
+    if (remplacee == remplacees.end()) {
+      texte += ligne + '\n';
+    } else if (!remplacee->second.empty()) {
+      texte += remplacee->second + '\n';
+    }
+  }
+  return texte;
+}
+
+// Every slip of a first model and every fault the conversion lets through, through the real
+// binary: the warning or note at its line with the words that name it, and a strict check that
+// fails. The models of examples/ and doc/ give none.
+TEST(BinaireAvertissements, ChaqueGlissementEtChaqueDefautASaLigne) {
+  struct CasDefaut {
+    const char* nom;
+    std::string modele;
+    std::vector<std::string> lignes;  // each found on standard error after "wyrzab: model.wyr:"
+  };
+  const std::string contraintes = "CONTRAINTE 1 :\n1 1. 2. 3. 4. 5. 6.\n";
+  const CasDefaut cas[] = {
+      {"Tabulations",
+       essai_modifie({{4, "1\t0.\t0.\t0."}, {5, "2\t5.\t0.\t0."}, {6, "3\t5.\t0.\t4."}}),
+       {"4: warning: a tab separates the zones of this node record; wyr zones are separated by "
+        "blanks: replace the tabs with blanks (and 2 more records of this block)",
+        "2: note: this node count expected 3 node records, 0 read before the end of the file"}},
+      {"MotClefEnMajuscules",
+       essai_modifie({{2, "NOEUDS 3"}}),
+       {"2: note: 'NOEUDS' is not the keyword 'noeuds' (exact case): did you mean 'noeuds'?"}},
+      {"MotClefAUneLettrePres",
+       essai_modifie({{2, "noeud 3"}}),
+       {"2: note: 'noeud' is not the keyword 'noeuds' (exact case): did you mean 'noeuds'?"}},
+      {"MotClefDansLeTitre",
+       essai_modifie({{1, "Calcul des noeuds du portique"}}),
+       {"1: note: the last zone of a count record is the count: 'portique' is not an integer"}},
+      {"BlocDesAppuisAbsent",
+       essai_modifie({{7, ""}, {8, ""}, {9, ""}}),
+       {"7: note: no record holds 'appuis' and the support count: the support block was looked "
+        "for from here (after the node block) to the end of the file"}},
+      {"CompteTropGrand",
+       essai_modifie({{10, "barres 3"}}),
+       {"10: note: this element count expected 3 geometry records, 2 read before the end of the "
+        "file; the next was looked for from line 13, where the section records begin"}},
+      {"NoeudDonneDeuxFois",
+       essai_modifie({{6, "2 5. 0. 4."}}),
+       {"6: warning: node 2 is given twice", "5: note: node 2 first given here",
+        "12: warning: node 3 of element 2 is not among the 3 nodes read"}},
+      {"ElementDonneDeuxFois",
+       essai_modifie({{12, "1 2 3 0. 90."}}),
+       {"12: warning: element 1 is given twice", "11: note: element 1 first given here"}},
+      {"AppuiDonneDeuxFois",
+       essai_modifie({{9, "1 3 Dx Dy Dz"}}),
+       {"9: warning: support 1 is given twice", "8: note: support 1 first given here"}},
+      {"DeuxAppuisSurUnNoeud",
+       essai_modifie({{9, "2 1 Dx Dy Dz"}}),
+       {"9: warning: node 1 has a second support (support 2): the zab file places both on it",
+        "8: note: the first support of node 1 (support 1)"}},
+      {"BarreDUnNoeudASoiMeme",
+       essai_modifie({{12, "2 3 3 0. 90."}}),
+       {"12: warning: element 2 goes from node 3 to itself: a bar of zero length"}},
+      {"BarreEntreDeuxNoeudsEnUnLieu",
+       essai_modifie({{6, "3 5. 0. 0."}}),
+       {"12: warning: element 2 joins nodes 2 and 3, which stand at one place (5 0 0): a bar of "
+        "zero length"}},
+      {"NoeudsEnUnLieuSansBarre",
+       essai_modifie({{2, "noeuds 4"}, {6, "3 5. 0. 4.\n4 0. 0. 0."}}),
+       {"7: warning: node 4 stands at the place of node 1 (0 0 0) and no bar joins them",
+        "4: note: node 1 is here", "7: warning: node 4 is used by no bar and no support"}},
+      {"AireNegative",
+       essai_modifie({{13, "1 -0.01 0.008 0.008 2.0E-5 1.0E-5 1.0E-5"}}),
+       {"13: warning: section of element 1: the area ax is -0.01, it must be positive"}},
+      {"InertieNulle",
+       essai_modifie({{14, "2 0.01 0.008 0.008 2.0E-5 0. 1.0E-5"}}),
+       {"14: warning: section of element 2: the inertia iy is 0, it must be positive"}},
+      {"ModuleNegatif",
+       essai_modifie({{17, "2 -2.1E8 0.3 78.5 1.2E-5"}}),
+       {"17: warning: material of element 2: the elastic modulus er is -2.1E8, it must be "
+        "positive"}},
+      {"CoefficientDePoissonHorsDomaine",
+       essai_modifie({{16, "1 2.1E8 0.7 78.5 1.2E-5"}}),
+       {"16: warning: material of element 1: Poisson's ratio mu is 0.7, outside (-1, 0.5]"}},
+      {"ContrainteDUnElementAbsent",
+       fixture("essai.wyr") + contraintes + "9 1. 2. 3. 4. 5. 6.\n",
+       {"20: warning: the stress record of point 1 names element 9, which no geometry record "
+        "gives: it is dropped"}},
+      {"PointAvantLesBarres",
+       essai_modifie({{9, "2 3 Dx Dy Dz\nCONTRAINTE 1 :"}}),
+       {"10: warning: stress point header before the element count: no stress record is read "
+        "for it"}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier / "model.wyr", c.modele);
+    const auto conversion =
+        test::lancer_wyrzab("", dossier.chemin(), false, {"model.wyr", "model.zab"});
+    for (const auto& ligne : c.lignes) {
+      EXPECT_NE(conversion.erreurs.find("wyrzab: model.wyr:" + ligne), std::string::npos)
+          << ligne << "\n"
+          << conversion.erreurs;
+    }
+    const auto strict =
+        test::lancer_wyrzab("", dossier.chemin(), false, {"--check", "--strict", "model.wyr"});
+    EXPECT_EQ(strict.statut, 1);
+    EXPECT_TRUE(strict.sortie.starts_with(conversion.sortie)) << strict.sortie;
+  }
+  std::vector<fs::path> propres{fs::path(WYRZAB_SOURCES) / "doc" / "tour.wyr"};
+  for (const auto& entree : fs::directory_iterator(fs::path(WYRZAB_SOURCES) / "examples")) {
+    if (entree.path().extension() == ".wyr") propres.push_back(entree.path());
+  }
+  for (const auto& modele : propres) {
+    SCOPED_TRACE(modele);
+    DossierTemporaire dossier;
+    fs::copy_file(modele, dossier / "model.wyr");
+    const auto strict =
+        test::lancer_wyrzab("", dossier.chemin(), false, {"--check", "--strict", "model.wyr"});
+    EXPECT_EQ(strict.statut, 0);
+    EXPECT_EQ(strict.erreurs, "");
+    EXPECT_NE(strict.sortie.find("\nwarnings: 0\nstatus: 0\n"), std::string::npos);
+  }
+}
+
 TEST(BinaireAvertissements, VerificationDuPetitModele) {
   DossierTemporaire dossier;
   ecrire_fichier(dossier / "essai.wyr", fixture("essai.wyr"));
@@ -920,8 +1051,10 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .lancement = {.pendant =
                          [](pid_t pid, const fs::path& d) {
                            pendant_la_conversion(pid, d, [](const fs::path& dossier) {
-                             const auto autre = test::lancer_wyrzab("../autre.wyr\n../model.zab\n",
-                                                                    dossier / "voisin");
+                             // Its nodes 4 and 5, used by nothing, would be warned of.
+                             const auto autre = test::lancer_wyrzab(
+                                 "", dossier / "voisin", false,
+                                 {"--no-warnings", "../autre.wyr", "../model.zab"});
                              EXPECT_EQ(autre.statut, 0);
                              EXPECT_EQ(autre.erreurs, "");
                              EXPECT_EQ(lire_fichier(dossier / "model.zab"),
