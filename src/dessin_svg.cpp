@@ -16,6 +16,7 @@
 
 #include "appuis.h"
 #include "champs_zab.h"
+#include "console.h"
 #include "regroupements.h"
 
 namespace wyrzab {
@@ -293,7 +294,8 @@ struct Comptes {
 
 void ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
                    const DemandeDessin& demande, Vue vue, const Comptes& comptes) {
-  const std::string_view nom = dernier_composant(demande.nom_modele);
+  // A control character in the name is shown as the messages quote it.
+  const std::string nom = nom_lisible(dernier_composant(demande.nom_modele));
   svg.texte("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   svg.texte("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"")
       .entier(largeur_page)

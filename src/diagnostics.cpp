@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "console.h"
 #include "ecrire_donnees_zab.h"
 #include "modele.h"
 #include "regroupements.h"
@@ -297,7 +298,7 @@ std::string Diagnostics::ligne_note(std::string_view nom) const {
 std::string ligne_de_place(std::string_view nom, std::optional<std::int64_t> ligne,
                            std::string_view texte) {
   std::string message = "wyrzab: ";
-  message += nom;
+  message += nom_lisible(nom);
   if (ligne) (message += ':') += en_chiffres(*ligne);
   ((message += ": ") += texte) += '\n';
   return message;
