@@ -4,12 +4,13 @@
 //   wyrzab                     the dialogue
 //   wyrzab MODEL [OUTPUT]      no question; OUTPUT defaults to MODEL with its extension .zab
 //   wyrzab --check MODEL       the model read and checked, no file written, and a summary
+//   wyrzab --check --strict MODEL   the same, ending with status 1 when any warning was given
 //   wyrzab -h | --help         the usage on standard output
 //   wyrzab -V | --version      the name and version
 //   --svg PICTURE, --svg=PICTURE   also a drawing of the model, in an SVG file
 //   --view VIEW, --view=VIEW       its view: xy, xz, yz or iso (only with --svg)
 //   --no-warnings                  no warnings on standard error
-// A check takes neither an output name nor --svg.
+// A check takes neither an output name nor --svg; --strict goes only with --check.
 // "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
 // are read from left to right and the first option, unknown option or third name decides. The
 // word after --svg or --view is its value whatever it looks like, as getopt takes it.
@@ -19,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "dessin_svg.h"
+#include "vue.h"
 
 namespace wyrzab {
 
@@ -30,7 +31,8 @@ struct Commande {
   std::string modele;  // fichiers, verification: the names exactly as given, or the default output
   std::string sortie;  // fichiers only
   bool avertissements = true;
-  std::string erreur;  // erreur: the one line for standard error, without its line end
+  bool strict = false;  // verification only: any warning gives status 1
+  std::string erreur;   // erreur: the one line for standard error, without its line end
   std::optional<std::string> dessin;  // the picture's name, with --svg
   std::optional<Vue> vue;             // with --view
 
@@ -47,7 +49,7 @@ struct Commande {
 // The text of -h, several lines each ending with a line feed.
 [[nodiscard]] std::string_view texte_aide();
 
-// The text of -V: "wyrzab" and the version, with a line feed.
+// The text of -V: "wyrzab" and the version, then the copyright and licence lines.
 [[nodiscard]] std::string texte_version();
 
 }  // namespace wyrzab

@@ -27,6 +27,7 @@
 #include "lire_donnees_wyr.h"
 #include "memoire.h"
 #include "modele.h"
+#include "resume_verification.h"
 #include "tache_a_cote.h"
 
 namespace wyrzab {
@@ -121,13 +122,16 @@ int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreur
   verifier_console(ecran);
   signaler_places(conversion, diagnostics, commande.avertissements, commande.modele, nullptr,
                   erreurs);
-  const BilanVerification bilan{.lu = conversion.sortie.has_value(),
-                                .avertissements = diagnostics.nombre_avertissements(),
+  // Strict, any warning fails the check, for scripts that must not let a slip through.
+  const int statut =
+      commande.strict && diagnostics.nombre_avertissements() > 0 ? 1 : conversion.statut;
+  const BilanVerification bilan{.types = conversion.types ? &*conversion.types : nullptr,
+                                .etats = conversion.etats,
                                 .hors_format = conversion.hors_format.size(),
-                                .statut = conversion.statut};
-  ecran << resume_verification(conversion.modele, bilan);
+                                .statut = statut};
+  ecran << resume_verification(conversion.modele, diagnostics, bilan);
   verifier_console(ecran);
-  return conversion.statut;
+  return statut;
 }
 
 int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostream& ecran,
@@ -189,6 +193,7 @@ Conversion convertir(FichierWyr& entree, Console& console,
     TacheACote types_modele([&modele] { return chercher_types_modele(modele); },
                             reglage.fil_refuse);
     TypesSections types = chercher_types_sections(modele);
+    conversion.etats = types.etats;
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
     if (!modele_entier) {
       modele.oublier_lignes_contraintes();
@@ -202,6 +207,7 @@ Conversion convertir(FichierWyr& entree, Console& console,
                        diagnostics != nullptr ? diagnostics->marques() : MarquesDessin{});
     }
     conversion.sortie = std::move(donnees.octets);
+    conversion.types = std::move(donnees.types);
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.
     conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
     if (!conversion.hors_format.empty()) conversion.statut = 1;
@@ -211,6 +217,8 @@ Conversion convertir(FichierWyr& entree, Console& console,
     conversion.hors_format.clear();
     conversion.arret = std::move(arret);
     conversion.dessin.reset();
+    conversion.types.reset();
+    conversion.etats.clear();
   }
   return conversion;
 }

@@ -96,6 +96,9 @@ namespace {
                                   const std::filesystem::path& sortie,
                                   const std::filesystem::path& erreurs) {
   if (chdir(dossier.c_str()) != 0) _exit(127);
+  for (const auto& sous_dossier : lancement.dossiers) {
+    if (chdir(sous_dossier.c_str()) != 0) _exit(127);
+  }
   // Whatever the test's own caller ignores (a background job ignores INT and QUIT), the binary
   // starts with every signal at its default, and then with what the case asks.
   for (int signal = 1; signal < NSIG; ++signal) {

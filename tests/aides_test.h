@@ -102,6 +102,9 @@ struct Lancement {
   // system call. See strace_absent.
   std::vector<std::string> strace;
   std::string options_sanitizer;  // added to ASAN_OPTIONS
+  // Folders entered one after the other below the run's folder, so that a path too long to be
+  // given at once can be the current folder.
+  std::vector<std::string> dossiers;
   // Run while the binary runs, before it is waited for: what happens to its files meanwhile.
   std::function<void(pid_t, const std::filesystem::path& dossier)> pendant;
 };

@@ -176,7 +176,13 @@ TEST(BinaryWithArguments, NamesOptionsAndPlaces) {
        std::string(comptes_essai),
        "",
        "-essai.zab"},
-      {"Version", {"-V"}, 0, "wyrzab " WYRZAB_VERSION "\n", "", ""},
+      {"Version",
+       {"-V"},
+       0,
+       "wyrzab " WYRZAB_VERSION "\nCopyright (c) 2026 the wyrzab developers\nMIT License: "
+       "free to use, copy, modify and distribute; no warranty.\n",
+       "",
+       ""},
       {"OptionInconnue", {"-q", "essai.wyr"}, 2, "", "wyrzab: unknown option '-q'" + usage, ""},
       {"TroisNoms",
        {"essai.wyr", "a.zab", "b.zab"},
@@ -256,7 +262,7 @@ TEST(BinaryWithArguments, Help) {
     EXPECT_TRUE(resultat.sortie.starts_with(
         "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
         "[OUTPUT]]\n"
-        "       wyrzab --check [--no-warnings] [--] MODEL\n"))
+        "       wyrzab --check [--strict] [--no-warnings] [--] MODEL\n"))
         << resultat.sortie;
     EXPECT_EQ(resultat.erreurs, "") << option;
   }
@@ -482,6 +488,12 @@ TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
        {"17: warning: poids of the material of element 2: 7.85E-5 is written as 0.00008 (1.9 % "
         "off)"},
        {}},
+      // A coordinate between a hundredth and a tenth: small enough to lose more than 1e-4 of
+      // itself in five decimals, too large for a check of the smallest values only.
+      {"noeud_arrondi.wyr",
+       0,
+       {"5: warning: y of node 2: 0.012345 is written as 0.01235 (0.041 % off)"},
+       {}},
       {"entrees_en_trop.wyr",
        0,
        {"18: warning: more material records than the 2 of the count at line 10: passed over from "
@@ -532,10 +544,11 @@ TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
     EXPECT_TRUE(verifie.sortie.starts_with(avec.sortie)) << verifie.sortie;
     const std::string resume =
         verifie.sortie.substr(std::min(avec.sortie.size(), verifie.sortie.size()));
-    EXPECT_TRUE(resume.ends_with("warnings: " + std::to_string(c.avertissements.size()) +
-                                 "\nstatus: " + std::to_string(c.statut) + "\n"))
+    EXPECT_NE(resume.find("\nwarnings: " + std::to_string(c.avertissements.size()) + "\n"),
+              std::string::npos)
         << resume;
-    EXPECT_EQ(resume.starts_with("model: "), ecrit) << resume;
+    EXPECT_TRUE(resume.ends_with("\nstatus: " + std::to_string(c.statut) + "\n")) << resume;
+    EXPECT_EQ(resume.starts_with("model: read whole\n"), ecrit) << resume;
     // No output file to name: out-of-format records are only counted in the summary.
     EXPECT_EQ(verifie.erreurs, avertissements + arret);
   }
@@ -548,7 +561,12 @@ TEST(BinaireAvertissements, VerificationDuPetitModele) {
                                            {"--no-warnings", "--check", "--", "essai.wyr"});
   EXPECT_EQ(verifie.statut, 0);
   EXPECT_EQ(verifie.sortie, std::string(comptes_essai) +
-                                "model: 3 nodes, 2 supports, 2 elements, 0 stress points\n"
+                                "model: read whole\n"
+                                "nodes: 3 declared, 3 read\n"
+                                "supports: 2 declared, 2 read\n"
+                                "elements: 2 declared, 2 geometry, 2 section and 2 material "
+                                "records read\n"
+                                "stress records: 0 read, 0 written (one state a point at most)\n"
                                 "support types: 2\n"
                                 "  APP00001 perfect Dx Dy Dz Rx Ry Rz: supports 1\n"
                                 "  APP00002 perfect Dx Dy Dz: supports 2\n"
@@ -855,7 +873,12 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .mode_garde = false},
       {.nom = "ChmodNotImplemented",
        .manque = test::strace_absent,
-       .preparer = sortie_ancienne,
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             fs::permissions(d / "model.zab", fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+           },
        .lancement = {.strace = {"-e", "trace=fchmod", "-e", "inject=fchmod:error=ENOSYS"}},
        .erreurs = "wyrzab: model.zab: warning: permission bits 0644 not kept (the file has 0600): "
                   "Function not implemented\n",
@@ -1383,6 +1406,135 @@ INSTANTIATE_TEST_SUITE_P(Binary, Ecriture, testing::ValuesIn(cas_d_ecriture()),
                          [](const auto& parametre) { return parametre.param.nom; });
 INSTANTIATE_TEST_SUITE_P(Signaux, Ecriture, testing::ValuesIn(cas_de_signaux()),
                          [](const auto& parametre) { return parametre.param.nom; });
+
+// A signal at any moment, here at each file status the run asks for in turn (strace sends it
+// there): the run ends by it, and nothing is left at the name of an output that was absent, nor
+// at a dangling link's target, nor beside them; only what was written whole.
+TEST(BinarySignalAtStartUp, NoFileLeftAtAnyMoment) {
+  if (const auto raison = test::strace_absent()) GTEST_SKIP() << *raison;
+  DossierTemporaire dossier;
+  ecrire_fichier(dossier / "model.wyr", fixture("essai.wyr"));
+  fs::create_symlink("cible.svg", dossier / "lien.svg");
+  const auto avant = entrees(dossier.chemin());
+  bool complete = false;
+  for (int appel = 1; appel <= 200 && !complete; ++appel) {
+    SCOPED_TRACE(appel);
+    test::Lancement lancement;
+    lancement.arguments = {"--svg", "lien.svg", "model.wyr", "nouveau.zab"};
+    lancement.strace = {
+        "-e", "trace=newfstatat,fstat,statx", "-e",
+        "inject=newfstatat,fstat,statx:signal=SIGTERM:when=" + std::to_string(appel)};
+    const auto resultat = test::lancer_wyrzab("", dossier.chemin(), lancement);
+    complete = resultat.signal == 0;
+    if (complete) {
+      // Past the last status asked for: the run went through.
+      EXPECT_EQ(resultat.statut, 0);
+      EXPECT_EQ(lire_fichier(dossier / "nouveau.zab"), fixture("essai.zab"));
+      EXPECT_TRUE(fs::is_regular_file(dossier / "cible.svg"));
+    } else {
+      // Ended before the output was written: nothing new. Ended between the output and the
+      // picture: the output is whole, and the picture absent.
+      EXPECT_EQ(resultat.signal, SIGTERM);
+      auto attendues = avant;
+      if (fs::exists(dossier / "nouveau.zab")) {
+        EXPECT_EQ(lire_fichier(dossier / "nouveau.zab"), fixture("essai.zab"));
+        attendues.insert("nouveau.zab");
+      }
+      EXPECT_EQ(entrees(dossier.chemin()), attendues);
+    }
+    fs::remove(dossier / "nouveau.zab");
+  }
+  EXPECT_TRUE(complete) << "the run never went through";
+}
+
+// Relative names under a current folder whose path is longer than the system takes in one piece:
+// every step is relative to an open folder, so a new output, an existing one and the picture are
+// written as anywhere else.
+TEST(BinaryDeepFolder, RelativeNamesUnderAPathOfMoreThan4096Bytes) {
+  DossierTemporaire dossier;
+  const std::string niveau(200, 'p');
+  constexpr int niveaux = 25;  // 5000 bytes and more
+  std::vector<std::string> chemin(niveaux, niveau);
+  int courant = ::open(dossier.chemin().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(courant, 0);
+  for (const auto& nom : chemin) {
+    ASSERT_EQ(::mkdirat(courant, nom.c_str(), 0755), 0);
+    const int suivant = ::openat(courant, nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(courant);
+    ASSERT_GE(suivant, 0);
+    courant = suivant;
+  }
+  const auto ecrire_au_fond = [&](const char* nom, std::string_view octets) {
+    const int fichier = ::openat(courant, nom, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fichier, 0);
+    ASSERT_EQ(::write(fichier, octets.data(), octets.size()), static_cast<ssize_t>(octets.size()));
+    ::close(fichier);
+  };
+  const auto lire_au_fond = [&](const char* nom) {
+    std::string octets(1 << 16, '\0');
+    const int fichier = ::openat(courant, nom, O_RDONLY | O_CLOEXEC);
+    if (fichier < 0) return std::string("(absent)");
+    const auto n = ::read(fichier, octets.data(), octets.size());
+    ::close(fichier);
+    octets.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return octets;
+  };
+  ecrire_au_fond("model.wyr", fixture("essai.wyr"));
+  ecrire_au_fond("ancien.zab", ancienne_sortie);
+  for (const char* sortie : {"nouveau.zab", "ancien.zab"}) {
+    SCOPED_TRACE(sortie);
+    test::Lancement lancement;
+    lancement.arguments = {"--svg", "p.svg", "model.wyr", sortie};
+    lancement.dossiers = chemin;
+    const auto resultat = test::lancer_wyrzab("", dossier.chemin(), lancement);
+    EXPECT_EQ(resultat.statut, 0);
+    EXPECT_EQ(resultat.erreurs, "");
+    EXPECT_EQ(lire_au_fond(sortie), fixture("essai.zab"));
+    EXPECT_TRUE(lire_au_fond("p.svg").ends_with("</svg>\n"));
+  }
+  // Taken apart from the bottom: a path this long is beyond the scratch folder's own removal.
+  for (int n = niveaux; n > 0; --n) {
+    for (const char* nom : {"model.wyr", "ancien.zab", "nouveau.zab", "p.svg"}) {
+      ::unlinkat(courant, nom, 0);
+    }
+    const int parent = ::openat(courant, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(courant);
+    courant = parent;
+    ::unlinkat(courant, niveau.c_str(), AT_REMOVEDIR);
+  }
+  ::close(courant);
+}
+
+// Extreme limits: a stack of a few KiB (see the row StackOf20KiB) and an address space of 6 MB,
+// where even the libraries barely fit. The run never crashes: it works, or ends with status 2
+// and "Out of memory", the output as it was.
+TEST(BinaryExtremeLimits, AddressSpaceOf6MB) {
+  if (sous_sanitizer) {
+    GTEST_SKIP() << "an address-space limit cannot hold a binary under the address sanitizer";
+  }
+  const std::vector<std::vector<std::string>> commandes = {{"--version"}, {"model.wyr"}};
+  for (const auto& arguments : commandes) {
+    SCOPED_TRACE(arguments.front());
+    DossierTemporaire dossier;
+    ecrire_fichier(dossier / "model.wyr", fixture("essai.wyr"));
+    ecrire_fichier(dossier / "model.zab", ancienne_sortie);
+    test::Lancement lancement;
+    lancement.arguments = arguments;
+    lancement.limite_memoire = rlim_t{6020} << 10;
+    const auto resultat = test::lancer_wyrzab("", dossier.chemin(), lancement);
+    EXPECT_EQ(resultat.signal, 0);
+    const auto contenu = lire_fichier(dossier / "model.zab");
+    if (resultat.statut == 0) {
+      EXPECT_EQ(resultat.erreurs, "");
+      EXPECT_TRUE(contenu == ancienne_sortie || contenu == fixture("essai.zab"));
+    } else {
+      EXPECT_EQ(resultat.statut, 2);
+      EXPECT_EQ(resultat.erreurs, "wyrzab: Out of memory\n");
+      EXPECT_EQ(contenu, ancienne_sortie);
+    }
+    EXPECT_EQ(entrees(dossier.chemin()), (std::set<std::string>{"model.wyr", "model.zab"}));
+  }
+}
 
 }  // namespace
 }  // namespace wyrzab
