@@ -1505,34 +1505,41 @@ TEST(BinaryDeepFolder, RelativeNamesUnderAPathOfMoreThan4096Bytes) {
   ::close(courant);
 }
 
-// Extreme limits: a stack of a few KiB (see the row StackOf20KiB) and an address space of 6 MB,
-// where even the libraries barely fit. The run never crashes: it works, or ends with status 2
-// and "Out of memory", the output as it was.
-TEST(BinaryExtremeLimits, AddressSpaceOf6MB) {
+// Extreme limits: a stack of a few KiB (see the row StackOf20KiB) and an address space around
+// 6 MB, where the libraries barely fit, every 100 KiB from where the system cannot even load the
+// program to where it converts. The run never crashes: it works, or ends with status 2 and "Out
+// of memory" (or the loader refuses it), the output as it was.
+TEST(BinaryExtremeLimits, AddressSpaceAround6MB) {
   if (sous_sanitizer) {
     GTEST_SKIP() << "an address-space limit cannot hold a binary under the address sanitizer";
   }
   const std::vector<std::vector<std::string>> commandes = {{"--version"}, {"model.wyr"}};
-  for (const auto& arguments : commandes) {
-    SCOPED_TRACE(arguments.front());
-    DossierTemporaire dossier;
-    ecrire_fichier(dossier / "model.wyr", fixture("essai.wyr"));
-    ecrire_fichier(dossier / "model.zab", ancienne_sortie);
-    test::Lancement lancement;
-    lancement.arguments = arguments;
-    lancement.limite_memoire = rlim_t{6020} << 10;
-    const auto resultat = test::lancer_wyrzab("", dossier.chemin(), lancement);
-    EXPECT_EQ(resultat.signal, 0);
-    const auto contenu = lire_fichier(dossier / "model.zab");
-    if (resultat.statut == 0) {
-      EXPECT_EQ(resultat.erreurs, "");
-      EXPECT_TRUE(contenu == ancienne_sortie || contenu == fixture("essai.zab"));
-    } else {
-      EXPECT_EQ(resultat.statut, 2);
-      EXPECT_EQ(resultat.erreurs, "wyrzab: Out of memory\n");
-      EXPECT_EQ(contenu, ancienne_sortie);
+  for (rlim_t kio = 5400; kio <= 7200; kio += 100) {
+    for (const auto& arguments : commandes) {
+      SCOPED_TRACE(std::to_string(kio) + " KiB, " + arguments.front());
+      DossierTemporaire dossier;
+      ecrire_fichier(dossier / "model.wyr", fixture("essai.wyr"));
+      ecrire_fichier(dossier / "model.zab", ancienne_sortie);
+      test::Lancement lancement;
+      lancement.arguments = arguments;
+      lancement.limite_memoire = kio << 10;
+      const auto resultat = test::lancer_wyrzab("", dossier.chemin(), lancement);
+      EXPECT_EQ(resultat.signal, 0);
+      const auto contenu = lire_fichier(dossier / "model.zab");
+      if (resultat.statut == 0) {
+        EXPECT_EQ(resultat.erreurs, "");
+        EXPECT_TRUE(contenu == ancienne_sortie || contenu == fixture("essai.zab"));
+      } else if (resultat.statut == 127) {
+        EXPECT_TRUE(resultat.erreurs.find("error while loading shared libraries") !=
+                    std::string::npos)
+            << resultat.erreurs;
+      } else {
+        EXPECT_EQ(resultat.statut, 2);
+        EXPECT_EQ(resultat.erreurs, "wyrzab: Out of memory\n");
+        EXPECT_EQ(contenu, ancienne_sortie);
+      }
+      EXPECT_EQ(entrees(dossier.chemin()), (std::set<std::string>{"model.wyr", "model.zab"}));
     }
-    EXPECT_EQ(entrees(dossier.chemin()), (std::set<std::string>{"model.wyr", "model.zab"}));
   }
 }
 
