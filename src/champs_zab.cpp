@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "memoire.h"
+#include "puissances_de_dix.h"
 
 namespace wyrzab {
 
@@ -32,13 +33,6 @@ constexpr int chiffres_fixes = 23;
 
 // No 64-bit real has more significant decimal digits than this; beyond it every digit is zero.
 constexpr int chiffres_exacts_max = 767;
-
-constexpr std::array<std::uint64_t, 20> puissances_entieres = [] {
-  std::array<std::uint64_t, 20> p{};
-  p[0] = 1;
-  for (std::size_t k = 1; k < p.size(); ++k) p[k] = 10 * p[k - 1];
-  return p;
-}();
 
 // "e+05", "e-308": the exponent that std::to_chars writes after the digits.
 int lire_exposant(const char* e, const char* fin) {
@@ -200,9 +194,6 @@ void champ_e_general(char* champ, double valeur, int w, int d) {
 // gives G exactly: the integer part of N / 10^d, the point and the d digits of its remainder.
 
 constexpr int decimales_rapides_max = 15;
-
-constexpr std::array<double, decimales_rapides_max + 1> puissances_de_dix = {
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool champ_f_rapide(char* champ, double valeur, int w, int d) {
   if (d < 0 || d > decimales_rapides_max) return false;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "fichier_wyr.h"
+#include "ligne_contrainte.h"
 #include "lxs_lexica.h"
 #include "memoire.h"
 
@@ -19,7 +20,6 @@ namespace wyrzab {
 
 namespace {
 
-constexpr std::size_t reels_par_ligne = 6;
 // The thread checks its lines in runs, and looks between two whether the scan has got to its
 // stretch.
 constexpr std::size_t lignes_par_lot = 256;
@@ -159,9 +159,9 @@ std::optional<std::size_t> ContraintesAnticipees::verifier_tranche(const std::st
     }
     auto octets = lecteur.octets_suivants();
     if (!octets) return std::nullopt;
-    const auto lues =
-        lxs_verification_lignes(*octets, reels_par_ligne, std::min(maximum - k, lignes_par_lot),
-                                lignes_.valeur + k, lignes_.longueur + k);
+    const auto lues = lxs_verification_lignes(*octets, reels_par_contrainte,
+                                              std::min(maximum - k, lignes_par_lot),
+                                              lignes_.valeur + k, lignes_.longueur + k);
     if (lues.lignes > 0) {
       lecteur.passer(lues.octets, static_cast<std::int64_t>(lues.lignes));
       k += lues.lignes;
@@ -171,7 +171,7 @@ std::optional<std::size_t> ContraintesAnticipees::verifier_tranche(const std::st
     TexteLisible ligne;
     if (lecteur.lire(ligne) != Lecture::enregistrement) return std::nullopt;
     std::int32_t element = 0;
-    const bool simple = lxs_verification_decimale(ligne, element, reels_par_ligne);
+    const bool simple = lxs_verification_decimale(ligne, element, reels_par_contrainte);
     octets = lecteur.octets_suivants();
     const auto suivant = lecteur.debut_suivant();
     if (!octets || !suivant) return std::nullopt;

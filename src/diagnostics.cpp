@@ -2,6 +2,7 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -99,6 +100,10 @@ std::span<const T> premiers(const std::vector<T>& tableau, int n) {
 
 }  // namespace
 
+std::string texte_de_valeur(double valeur) {
+  return valeur_lue(valeur);
+}
+
 std::string_view nom_de_sorte(SorteAvertissement sorte) {
   switch (sorte) {
     case SorteAvertissement::passe:
@@ -139,7 +144,8 @@ void Diagnostics::avertir(SorteAvertissement sorte, std::int64_t ligne, std::str
   }
 }
 
-void Diagnostics::passer_outre(std::int64_t ligne, std::string texte, int slot, bool autre_entree) {
+void Diagnostics::passer_outre(std::int64_t ligne, std::string texte, int slot, bool autre_entree,
+                               std::optional<Bloc> bloc_de_l_entree) {
   if (derniers_passages_.bloc != blocs_ouverts_ || derniers_passages_.slot != slot) {
     derniers_passages_ = {blocs_ouverts_, slot, 0};
   }
@@ -149,7 +155,22 @@ void Diagnostics::passer_outre(std::int64_t ligne, std::string texte, int slot, 
     return;
   }
   montres_.push_back({SorteAvertissement::passe, ligne, std::move(texte), std::nullopt,
-                      blocs_ouverts_, slot, autre_entree});
+                      blocs_ouverts_, slot, autre_entree, bloc_de_l_entree});
+}
+
+void Diagnostics::tabulation(std::int64_t ligne, std::string texte) {
+  if (tabulation_ && bloc_tabulation_ == blocs_ouverts_) {
+    ++montres_[*tabulation_].autres;
+    return;
+  }
+  bloc_tabulation_ = blocs_ouverts_;
+  tabulation_.reset();
+  const auto avant = montres_.size();
+  avertir(SorteAvertissement::tabulation, ligne, std::move(texte));
+  if (montres_.size() > avant) {
+    tabulation_ = avant;
+    montres_.back().bloc = blocs_ouverts_;
+  }
 }
 
 void Diagnostics::ouvrir_bloc(Bloc bloc, std::int64_t ligne, int attendues) {
@@ -184,8 +205,16 @@ void Diagnostics::oublier_la_fuite(int slot) {
   const auto de_la_fuite = [&](const Avertissement& a) { return du_bloc(a) && a.slot == slot; };
   const auto premier = std::find_if(montres_.begin(), montres_.end(), de_la_fuite);
   if (premier == montres_.end()) return;
+  // The first record the slot passed over is the next block's first entry: the count is larger
+  // than the records (a slip before it would be the likely cause instead).
+  if (premier->bloc_de_l_entree) {
+    court_->ligne_suivant = premier->ligne;
+    court_->bloc_suivant = premier->bloc_de_l_entree;
+  }
+  // Tabs in the block explain it as well.
   const bool autre_place = std::any_of(montres_.begin(), montres_.end(), [&](const auto& a) {
-    return du_bloc(a) && (a.slot != slot || !a.autre_entree);
+    return (du_bloc(a) && (a.slot != slot || !a.autre_entree)) ||
+           (a.sorte == SorteAvertissement::tabulation && a.bloc == blocs_ouverts_);
   });
   const auto garde = autre_place ? montres_.end() : premier;
   std::vector<Avertissement> restants;
@@ -197,6 +226,13 @@ void Diagnostics::oublier_la_fuite(int slot) {
     restants.push_back(std::move(*a));
   }
   montres_ = std::move(restants);
+  tabulation_.reset();
+  for (std::size_t i = 0; i < montres_.size(); ++i) {
+    if (montres_[i].sorte == SorteAvertissement::tabulation &&
+        montres_[i].bloc == bloc_tabulation_) {
+      tabulation_ = i;
+    }
+  }
 }
 
 std::int64_t Diagnostics::nombre_avertissements() const {
@@ -219,7 +255,11 @@ std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
   });
   std::string lignes;
   for (const Avertissement* a : ordre) {
-    lignes += ligne_de_place(nom, a->ligne, "warning: " + a->texte);
+    std::string texte = "warning: " + a->texte;
+    if (a->autres > 0) {
+      texte += " (and " + compte(a->autres, "more record") + " of this block)";
+    }
+    lignes += ligne_de_place(nom, a->ligne, texte);
     if (a->note) lignes += ligne_de_place(nom, a->note->ligne, "note: " + a->note->texte);
   }
   for (std::size_t s = 0; s < sortes_avertissements; ++s) {
@@ -234,13 +274,66 @@ std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
 }
 
 std::string Diagnostics::ligne_note(std::string_view nom) const {
-  if (!court_) return {};
-  const auto& [bloc, lues] = *court_;
-  std::string texte = "note: this ";
-  texte += ce_qui_ouvre(bloc.bloc);
-  texte += " expected " + compte(bloc.attendues, entree_du_bloc(bloc.bloc)) + ", " +
-           en_chiffres(lues) + " read before the end of the file";
-  return ligne_de_place(nom, bloc.ligne, texte);
+  std::string notes;
+  if (court_) {
+    const auto& [bloc, lues, ligne_suivant, bloc_suivant] = *court_;
+    std::string texte = "note: this ";
+    texte += ce_qui_ouvre(bloc.bloc);
+    texte += " expected " + compte(bloc.attendues, entree_du_bloc(bloc.bloc)) + ", " +
+             en_chiffres(lues) + " read before the end of the file";
+    // A count larger than its records: the reader took the next block for its own.
+    const bool tabulations = std::any_of(montres_.begin(), montres_.end(), [](const auto& a) {
+      return a.sorte == SorteAvertissement::tabulation;
+    });
+    if (ligne_suivant && bloc_suivant && !tabulations) {
+      texte +=
+          "; the next was looked for from line " + en_chiffres(*ligne_suivant) + ", where the ";
+      texte += entree_du_bloc(*bloc_suivant);
+      texte += "s begin: is the count right?";
+    }
+    notes += ligne_de_place(nom, bloc.ligne, texte);
+  }
+  for (const Note& note : notes_arret_)
+    notes += ligne_de_place(nom, note.ligne, "note: " + note.texte);
+  return notes;
+}
+
+namespace {
+
+// Letters to add, remove or change to go from one word to the other, in any case.
+std::size_t distance(std::string_view a, std::string_view b) {
+  const auto bas = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
+  std::vector<std::size_t> ligne(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) ligne[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonale = ligne[0];
+    ligne[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t haut = ligne[j];
+      ligne[j] = std::min(
+          {ligne[j] + 1, ligne[j - 1] + 1, diagonale + (bas(a[i - 1]) == bas(b[j - 1]) ? 0 : 1)});
+      diagonale = haut;
+    }
+  }
+  return ligne[b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> mot_proche(std::string_view texte, std::string_view mot) {
+  std::size_t debut = 0;
+  while ((debut = texte.find_first_not_of(" \t", debut)) != std::string_view::npos) {
+    const auto fin = std::min(texte.find_first_of(" \t", debut), texte.size());
+    const auto zone = texte.substr(debut, fin - debut);
+    debut = fin;
+    if (zone == mot) continue;
+    const std::size_t d = distance(zone, mot);
+    const bool casse = d == 0;
+    if (casse || (mot.size() >= 5 && zone.size() >= 4 && d <= 2)) return std::string(zone);
+  }
+  return std::nullopt;
 }
 
 std::string ligne_de_place(std::string_view nom, std::optional<std::int64_t> ligne,

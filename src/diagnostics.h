@@ -61,6 +61,10 @@ struct LectureBloc {
 // before them.
 [[nodiscard]] std::string en_chiffres(std::int64_t valeur);
 
+// A value as a warning quotes it: the shortest decimal that reads back as the value, with an
+// upper-case E and no exponent zeros (7.85e-05 -> "7.85E-5").
+[[nodiscard]] std::string texte_de_valeur(double valeur);
+
 // Warnings shown of each kind; the rest are counted on one line.
 inline constexpr std::int64_t avertissements_montres = 20;
 
@@ -68,9 +72,23 @@ class Diagnostics {
  public:
   void avertir(SorteAvertissement sorte, std::int64_t ligne, std::string texte,
                std::optional<Note> note = std::nullopt);
+  // `n` more warnings of this kind, beyond those shown: counted, not made.
+  void compter(SorteAvertissement sorte, std::int64_t n) {
+    comptes_[static_cast<std::size_t>(sorte)] += n;
+  }
   // A record passed over by the reader of slot `slot` (from 1) of the open block. `autre_entree`:
   // it has the shape of another block's entries.
-  void passer_outre(std::int64_t ligne, std::string texte, int slot, bool autre_entree);
+  // `bloc_de_l_entree`: which block's, when known.
+  void passer_outre(std::int64_t ligne, std::string texte, int slot, bool autre_entree,
+                    std::optional<Bloc> bloc_de_l_entree = std::nullopt);
+  // A record of the open block whose zones are separated by tabs: said at the first such record
+  // of each block, the others counted in the same warning.
+  void tabulation(std::int64_t ligne, std::string texte);
+  // A note shown after the stop line (a stop at a record that explains itself, or at the end of
+  // the file).
+  void noter_arret(std::int64_t ligne, std::string texte) {
+    notes_arret_.push_back({ligne, std::move(texte)});
+  }
   // Whether a warning of this kind would still be shown (its text is then worth making).
   [[nodiscard]] bool montre(SorteAvertissement sorte) const {
     return nombre(sorte) < avertissements_montres;
@@ -102,7 +120,8 @@ class Diagnostics {
   // The warning lines of the model named `nom`, in the order of their input lines, then for each
   // kind that had more than avertissements_montres a line with the count of those not shown.
   [[nodiscard]] std::string lignes_avertissements(std::string_view nom) const;
-  // The note for a stop found at the end of the file, when a block ran short; empty otherwise.
+  // The notes of a stop: the block that ran short at the end of the file, and those the readers
+  // left (noter_arret); empty when there are none.
   [[nodiscard]] std::string ligne_note(std::string_view nom) const;
 
  private:
@@ -116,6 +135,8 @@ class Diagnostics {
     std::int64_t bloc = 0;
     int slot = 0;
     bool autre_entree = false;
+    std::optional<Bloc> bloc_de_l_entree{};
+    std::int64_t autres = 0;  // for a tab: the block's other records with tabs
   };
   struct BlocOuvert {
     Bloc bloc;
@@ -125,6 +146,9 @@ class Diagnostics {
   struct BlocCourt {
     BlocOuvert bloc;
     int lues;
+    // The first record the slot that ran short passed over that is another block's entry.
+    std::optional<std::int64_t> ligne_suivant{};
+    std::optional<Bloc> bloc_suivant{};
   };
 
   std::vector<Avertissement> montres_;
@@ -143,7 +167,14 @@ class Diagnostics {
     std::int64_t non_montres = 0;
   } derniers_passages_;
   std::optional<BlocCourt> court_;
+  std::int64_t bloc_tabulation_ = 0;  // the block whose tab warning stands last in montres_
+  std::optional<std::size_t> tabulation_;
+  std::vector<Note> notes_arret_;
 };
+
+// The word of `texte` that looks like `mot` without being it: the same letters in another case,
+// or one or two letters off (for words of five letters or more); nullopt when none does.
+[[nodiscard]] std::optional<std::string> mot_proche(std::string_view texte, std::string_view mot);
 
 // "wyrzab: NAME:LINE: text", or "wyrzab: NAME: text" without a line, and a line feed.
 [[nodiscard]] std::string ligne_de_place(std::string_view nom, std::optional<std::int64_t> ligne,

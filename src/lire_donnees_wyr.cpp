@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "contraintes_anticipees.h"
+#include "diagnostics.h"
 #include "fichier_wyr.h"
 #include "lire_lignes.h"
 #include "lxs_lexica.h"
@@ -33,6 +34,7 @@ Section section_de(std::string_view texte) {
 
 // The console lines of a count record and its capacity.
 struct Compte {
+  std::string_view mot;
   std::string_view erreur_lecture;
   std::string_view libelle;
   std::string_view incorrect;
@@ -40,15 +42,24 @@ struct Compte {
   int capacite;
 };
 
-constexpr Compte compte_noeuds{"erreur lecture nombre de noeuds",
-                               "nombre de noeuds :", "nombre de noeuds incorrect (<0)",
-                               "le nombre de noeuds depasse", capacite_noeuds};
-constexpr Compte compte_appuis{"erreur lecture nombre d appuis",
-                               "nombre d appuis : ", "nombre d appuis incorrect (<0)",
-                               "le nombre d appuis depasse", capacite_appuis};
-constexpr Compte compte_elements{"erreur lecture nombre d elements",
-                                 "nombre d elements  : ", "nombre d elements incorrect (<0)",
-                                 "le nombre d elements depasse", capacite_elements};
+constexpr Compte compte_noeuds{"noeuds",
+                               "erreur lecture nombre de noeuds",
+                               "nombre de noeuds :",
+                               "nombre de noeuds incorrect (<0)",
+                               "le nombre de noeuds depasse",
+                               capacite_noeuds};
+constexpr Compte compte_appuis{"appuis",
+                               "erreur lecture nombre d appuis",
+                               "nombre d appuis : ",
+                               "nombre d appuis incorrect (<0)",
+                               "le nombre d appuis depasse",
+                               capacite_appuis};
+constexpr Compte compte_elements{"barres",
+                                 "erreur lecture nombre d elements",
+                                 "nombre d elements  : ",
+                                 "nombre d elements incorrect (<0)",
+                                 "le nombre d elements depasse",
+                                 capacite_elements};
 
 constexpr std::string_view erreur_point = "erreur lecture contraintes generalisees";
 
@@ -57,13 +68,94 @@ constexpr bool position_gardee(std::size_t i) {
   return i % pas_reperes == 0;
 }
 
+// The element numbers of the geometry records, so that a stress record that names none of them is
+// told. When they are distinct and fill a range (elements numbered 1 to n), every stress line is
+// checked by one unsigned comparison, in a loop the compiler makes wide; otherwise each is looked
+// up.
+class ElementsDuModele {
+ public:
+  void preparer(std::span<const std::int32_t> nuel) {
+    index_.reset();
+    plage_ = false;
+    if (nuel.empty()) return;
+    const auto [min, max] = std::minmax_element(nuel.begin(), nuel.end());
+    premier_ = *min;
+    etendue_ = static_cast<std::uint32_t>(std::int64_t{*max} - *min);
+    index_.emplace(nuel);
+    if (std::uint64_t{etendue_} + 1 != nuel.size()) return;
+    // As many numbers as the range holds: they fill it when none is given twice.
+    std::vector<std::uint8_t> vus(nuel.size(), 0);
+    for (const std::int32_t n : nuel) {
+      auto& vu = vus[static_cast<std::size_t>(std::int64_t{n} - premier_)];
+      if (vu != 0) return;
+      vu = 1;
+    }
+    plage_ = true;
+  }
+
+  [[nodiscard]] bool contient(std::int32_t numero) const {
+    return index_ && index_->rang(numero) != 0;
+  }
+
+  // Whether every number of `numeros` is an element: when not, some may still be.
+  [[nodiscard]] bool tous(std::span<const std::int32_t> numeros) const {
+    if (!plage_) return false;
+    // Two signed comparisons and an OR a number, which the compiler does four or eight at a time.
+    const std::int32_t dernier = premier_ + static_cast<std::int32_t>(etendue_);
+    std::int32_t dehors = 0;
+    for (const std::int32_t n : numeros) {
+      dehors |= static_cast<std::int32_t>(n < premier_) | static_cast<std::int32_t>(n > dernier);
+    }
+    return dehors == 0;
+  }
+
+ private:
+  bool plage_ = false;
+  std::int32_t premier_ = 0;
+  std::uint32_t etendue_ = 0;
+  std::optional<IndexRangs> index_;
+};
+
+// What the stress blocks tell the diagnostics: the stress records that name no element.
+class ControleContraintes {
+ public:
+  explicit ControleContraintes(Diagnostics* diagnostics) : diagnostics_(diagnostics) {}
+
+  void preparer(std::span<const std::int32_t> nuel) {
+    if (diagnostics_ != nullptr) elements_.preparer(nuel);
+  }
+  void point(std::int32_t numero) { point_ = numero; }
+
+  // The element numbers of stress records that follow one another from line `premiere_ligne`.
+  void verifier(std::span<const std::int32_t> numeros, std::int64_t premiere_ligne) {
+    if (diagnostics_ == nullptr || elements_.tous(numeros)) return;
+    for (std::size_t j = 0; j < numeros.size(); ++j) {
+      if (elements_.contient(numeros[j])) continue;
+      constexpr auto sorte = SorteAvertissement::contrainte_ecartee;
+      if (!diagnostics_->montre(sorte)) {
+        diagnostics_->compter(sorte, 1);
+        continue;
+      }
+      diagnostics_->avertir(sorte, premiere_ligne + static_cast<std::int64_t>(j),
+                            "the stress record of point " + en_chiffres(point_) +
+                                " names element " + en_chiffres(numeros[j]) +
+                                ", which no geometry record gives: it is dropped");
+    }
+  }
+
+ private:
+  Diagnostics* diagnostics_;
+  ElementsDuModele elements_;
+  std::int32_t point_ = 0;
+};
+
 // The stress blocks: each block's lines read one by one or taken from the second thread, their
 // element numbers, and the positions kept for reading them again. The second thread is started
 // and handed its lines here alone; it stops when this reading goes.
 class LectureContraintes {
  public:
-  LectureContraintes(FichierWyr& fichier, LecteurWyr& lecteur)
-      : fichier_(fichier), lecteur_(lecteur) {}
+  LectureContraintes(FichierWyr& fichier, LecteurWyr& lecteur, ControleContraintes& controle)
+      : fichier_(fichier), lecteur_(lecteur), controle_(controle) {}
 
   // A large input that can be read again is checked from its end on the second thread, from the
   // start: the stress blocks are most of such a file, and come after the nodes, supports and
@@ -73,10 +165,8 @@ class LectureContraintes {
     if (!taille || *taille < reglage.taille_minimale) return;
     const auto lignes_blocs =
         static_cast<std::size_t>(capacite_points) * (std::size_t{capacite_elements} + 1);
-    // The shortest plain stress line, an element and six one-digit values, and its LF.
-    constexpr std::uint64_t ligne_la_plus_courte = 14;
     const std::uint64_t lignes_possibles =
-        (*taille - std::min(reglage.plancher, *taille)) / ligne_la_plus_courte + 1;
+        (*taille - std::min(reglage.plancher, *taille)) / ligne_contrainte_la_plus_courte + 1;
     const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
     anticipees_ =
         ContraintesAnticipees::lancer(fichier_, {.plancher = reglage.plancher,
@@ -99,6 +189,7 @@ class LectureContraintes {
       if (relues) iele += prendre_lignes_verifiees(iele, nele);
       if (iele > nele) break;
       arret = lecteur_.lire_ligne_contraintes_elements(iele, ligne, !relues);
+      if (!arret) controle_.verifier({&ligne.nuelcg, 1}, lecteur_.repere_groupe().ligne);
       nuelcg_.push_back(ligne.nuelcg);
       if (!relues) caracg_.push_back(ligne.caracg);
       if (relues && !arret && position_gardee(static_cast<std::size_t>(iele - 1))) {
@@ -133,6 +224,7 @@ class LectureContraintes {
       nuelcg_.insert(nuelcg_.end(), suite.elements, suite.elements + suite.nombre);
       std::uint64_t position = *debut;
       std::int64_t ligne = fichier_.numero_ligne() + 1;
+      controle_.verifier({suite.elements, suite.nombre}, ligne);
       for (std::size_t j = 0; j < suite.nombre; ++j) {
         if (position_gardee(static_cast<std::size_t>(iele + prises - 1))) {
           reperes_.push_back({position, ligne});
@@ -151,16 +243,17 @@ class LectureContraintes {
   ContraintesAnticipees::Suite verifier_ici(std::size_t maximum) {
     const auto octets = fichier_.octets_suivants();
     if (!octets) return {};
-    const auto lues = lxs_verification_lignes(
-        *octets, std::tuple_size_v<decltype(LigneContrainte::caracg)>,
-        std::min(maximum, elements_lot_.size()), elements_lot_.data(), longueurs_lot_.data());
+    const auto lues = lxs_verification_lignes(*octets, reels_par_contrainte,
+                                              std::min(maximum, elements_lot_.size()),
+                                              elements_lot_.data(), longueurs_lot_.data());
     return {elements_lot_.data(), longueurs_lot_.data(), lues.lignes};
   }
 
   FichierWyr& fichier_;
   LecteurWyr& lecteur_;
+  ControleContraintes& controle_;
   std::vector<std::int32_t> nuelcg_;
-  std::vector<std::array<double, 6>> caracg_;
+  std::vector<ValeursContrainte> caracg_;
   std::vector<Repere> reperes_;
   std::array<std::int32_t, 256> elements_lot_{};  // a run of lines checked here
   std::array<std::uint8_t, 256> longueurs_lot_{};
@@ -177,7 +270,8 @@ class LectureDonnees {
         reglage_(reglage),
         diagnostics_(diagnostics),
         lecteur_(fichier, console, diagnostics),
-        contraintes_(fichier, lecteur_) {}
+        controle_(diagnostics),
+        contraintes_(fichier, lecteur_, controle_) {}
 
   void lire() {
     modele_.nnoe = modele_.napp = modele_.nele = modele_.ncog = 0;
@@ -208,6 +302,9 @@ class LectureDonnees {
         case Section::aucune:
           break;
       }
+      const auto suite = fichier_.numero_ligne() + 1;
+      if (section == Section::noeuds) fin_noeuds_ = suite;
+      if (section == Section::appuis) fin_appuis_ = suite;
     }
   }
 
@@ -220,6 +317,7 @@ class LectureDonnees {
         return true;
       case Lecture::fin_de_fichier:
         if (modele_.nele == 0 || modele_.napp == 0 || modele_.nnoe == 0) {
+          noter_blocs_absents();
           console_.arreter(std::nullopt, "fin de fichier : fichier de donnees vide ou incomplet");
         }
         return false;
@@ -229,6 +327,53 @@ class LectureDonnees {
     console_.arreter(std::nullopt, "erreur fichier : fichier de donnees vide ou incomplet");
   }
 
+  // A count missing at the end of the file: where the search for its block began (the first
+  // line, or after the block that comes before it in the usual order), and the records that look
+  // like its keyword.
+  void noter_blocs_absents() {
+    if (diagnostics_ == nullptr) return;
+    struct Absent {
+      int n;
+      std::string_view mot;
+      std::string_view quoi;
+      std::int64_t debut;
+      std::string_view apres;
+    };
+    const std::array<Absent, 3> comptes{
+        {{modele_.nnoe, "noeuds", "node", 1, ""},
+         {modele_.napp, "appuis", "support", fin_noeuds_, " (after the node block)"},
+         {modele_.nele, "barres", "element", fin_appuis_, " (after the support block)"}}};
+    // A file with no count at all is no model, or not one at all: no block to point at.
+    const bool aucun = modele_.nnoe == 0 && modele_.napp == 0 && modele_.nele == 0;
+    for (const auto& absent : comptes) {
+      if (absent.n != 0 || aucun) continue;
+      std::string texte = "no record holds '" + std::string(absent.mot) + "' and the " +
+                          std::string(absent.quoi) + " count: the " + std::string(absent.quoi) +
+                          " block was looked for from here";
+      texte += absent.debut > 1 ? absent.apres : std::string_view();
+      texte += " to the end of the file";
+      diagnostics_->noter_arret(absent.debut > 0 ? absent.debut : 1, std::move(texte));
+    }
+    lecteur_.noter_mots_proches({modele_.nnoe == 0, modele_.napp == 0, modele_.nele == 0, false});
+  }
+
+  // A count record whose last zone is no count: the word alone, a count that is no integer, or
+  // a title or comment that holds a section word.
+  void noter_compte_illisible(std::string_view mot) {
+    if (diagnostics_ == nullptr) return;
+    const auto ligne = fichier_.numero_ligne();
+    std::string texte;
+    if (zones_.nzones <= 1) {
+      texte = "the count goes after '" + std::string(mot) + "' on this record";
+    } else {
+      texte = "the last zone of a count record is the count: '" +
+              std::string(zones_.zone(enregistrement_, zones_.nzones - 1)) +
+              "' is not an integer; a title or a comment that holds '" + std::string(mot) +
+              "' is read as a count record too (write Noeuds, Appuis, Barres there)";
+    }
+    diagnostics_->noter_arret(ligne, std::move(texte));
+  }
+
   // The count in the last zone of the count record, shown before it is checked. Its stops are
   // about the count record, the last record read.
   int lire_compte(const Compte& compte) {
@@ -236,6 +381,7 @@ class LectureDonnees {
     lxs_comptage_zones(enregistrement_, zones_);
     std::int32_t n = 0;
     if (!lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 1), n)) {
+      noter_compte_illisible(compte.mot);
       console_.arreter(ligne, compte.erreur_lecture);
     }
     console_.ligne(compte.libelle, n);
@@ -296,6 +442,7 @@ class LectureDonnees {
     for (std::size_t i = 0; i < nele; ++i) {
       lecteur_.lire_ligne_meca_elements(static_cast<int>(i + 1), modele_.nuelc[i],
                                         modele_.carac[i]);
+      modele_.lignes_sections[i] = lecteur_.ligne_section();
       if (i == 0) lecteur_.bloc_suivant();
     }
     lecteur_.bloc_complet(Bloc::sections, modele_.nele, ligne);
@@ -307,6 +454,7 @@ class LectureDonnees {
       if (i == 0) lecteur_.bloc_suivant();
     }
     lecteur_.bloc_complet(Bloc::materiaux, modele_.nele, ligne);
+    controle_.preparer(std::span(modele_.nuel).first(nele));
   }
 
   // The point number stands in the next-to-last zone of the header, the last record read; every
@@ -317,6 +465,18 @@ class LectureDonnees {
     std::int32_t ipt = 0;
     if (zones_.nzones < 2 ||
         !lxs_decodage_entier(zones_.zone(enregistrement_, zones_.nzones - 2), ipt)) {
+      if (diagnostics_ != nullptr) {
+        std::string texte =
+            zones_.nzones < 2
+                ? std::string(
+                      "the point number goes before the last zone of a stress point "
+                      "header (CONTRAINTES POINT 2 :)")
+                : "the next-to-last zone of a stress point header is its point number: '" +
+                      std::string(zones_.zone(enregistrement_, zones_.nzones - 2)) +
+                      "' is not an integer; a title or a comment that holds 'RAINTE' is read as "
+                      "a header too";
+        diagnostics_->noter_arret(ligne, std::move(texte));
+      }
       console_.arreter(ligne, erreur_point);
     }
     console_.ligne("point de contrainte   : ", ipt);
@@ -327,6 +487,13 @@ class LectureDonnees {
     }
     auto& point = modele_.points.emplace_back();
     point.nucg = ipt;
+    // Before the element count, a header has no group: the records after it reach the scan.
+    if (modele_.nele == 0 && diagnostics_ != nullptr) {
+      diagnostics_->avertir(SorteAvertissement::contrainte_ecartee, ligne,
+                            "stress point header before the element count: no stress record is "
+                            "read for it; put the stress points after the material records");
+    }
+    controle_.point(ipt);
     ouvrir(Bloc::contraintes, ligne, modele_.nele);
     contraintes_.lire_bloc(point, modele_.nele, modele_.valeurs_relues);
     if (point.completes == modele_.nele) {
@@ -342,12 +509,16 @@ class LectureDonnees {
   LecteurWyr lecteur_;
   std::string_view enregistrement_;  // the record being scanned
   TableZones zones_;
+  ControleContraintes controle_;
+  // Where the scan took over after the last node block and the last support block (0: none).
+  std::int64_t fin_noeuds_ = 0;
+  std::int64_t fin_appuis_ = 0;
   LectureContraintes contraintes_;  // its second thread stops when the file has been read
 };
 
 // Line `ligne` (1-based) of `point`, read again: from the nearest position kept before it, the
 // groups are read one after the other as the first time, each naming the same element.
-std::array<double, 6> relire_ligne(FichierWyr& fichier, const PointContrainte& point, int ligne) {
+ValeursContrainte relire_ligne(FichierWyr& fichier, const PointContrainte& point, int ligne) {
   const auto r = static_cast<std::size_t>(ligne - 1);
   const std::size_t depart = r / pas_reperes;
   if (depart >= point.reperes.size()) fichier.signaler_changement();
@@ -379,9 +550,9 @@ void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
   std::make_unique<LectureDonnees>(fichier, console, modele, reglage, diagnostics)->lire();
 }
 
-std::vector<std::array<double, 6>> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,
-                                                      std::span<const EtatContrainte> etats) {
-  std::vector<std::array<double, 6>> valeurs;
+std::vector<ValeursContrainte> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,
+                                                  std::span<const EtatContrainte> etats) {
+  std::vector<ValeursContrainte> valeurs;
   valeurs.reserve(etats.size());
   for (const EtatContrainte& etat : etats) {
     const auto& point = modele.points[static_cast<std::size_t>(etat.point - 1)];

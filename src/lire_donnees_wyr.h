@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "ligne_contrainte.h"
+
 namespace wyrzab {
 
 class Console;
@@ -46,7 +48,7 @@ void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
 // the model was read from, through the stress reader, from the position kept for its group. The
 // file must give back the same groups: a group that no longer reads, or names another element,
 // or a file changed since it was read, throws EchecSysteme; no console line is written.
-[[nodiscard]] std::vector<std::array<double, 6>> lire_valeurs_etats(
+[[nodiscard]] std::vector<ValeursContrainte> lire_valeurs_etats(
     FichierWyr& fichier, const Modele& modele, std::span<const EtatContrainte> etats);
 
 }  // namespace wyrzab

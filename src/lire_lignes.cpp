@@ -28,6 +28,9 @@ constexpr std::array forme_geometrie{entier, entier, entier, reel, reel, reel,
                                      reel,   reel,   reel,   reel, reel};
 constexpr std::array forme_constante{entier, reel, reel, reel, reel, reel, reel};     // one record
 constexpr std::array forme_origine{entier, nom, reel, reel, reel, reel, reel, reel};  // of a group
+// Stress groups take the forms and the group reader of sections, whose values are six too.
+static_assert(reels_par_contrainte == 6 && zones_contrainte == forme_constante.size() &&
+              zones_origine_contrainte == forme_origine.size());
 constexpr std::array forme_materiau{entier, reel, reel, reel, reel};
 constexpr std::array forme_materiau_long{entier, entier, reel, reel, reel, reel};
 
@@ -292,6 +295,7 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
   carac = {};
   const Emplacement ou{console_, fichier_, "lecture caracteristiques element ", iele};
   while (lire(ou)) {
+    ligne_section_ = fichier_.numero_ligne();
     if (lire_simple(lu_.texte, nuelc, carac)) return;
     const Zones zones(sans_mots_de_position(), zones_);
     if (zones.lire_constante(ou, nuelc, carac)) return;
@@ -344,6 +348,7 @@ void LecteurWyr::chercher_mot_clef_materiaux() {
     if (contient(lu_.texte, "MATERIAUX")) return;
     passe_par_la_section(lu_.texte);
   }
+  noter_mots_proches({false, false, false, true});
   console_.arreter(std::nullopt, "mot clef MATERIAUX non trouve");
 }
 
@@ -562,11 +567,59 @@ bool LecteurWyr::ressemble_a_une_entree(Bloc bloc, std::string_view texte) {
   return zones.nombre() > 0 && lxs_quel_terme(zones.zone(0)) == entier;
 }
 
-bool LecteurWyr::entree_d_un_autre_bloc(Bloc bloc, std::string_view texte) {
+std::optional<Bloc> LecteurWyr::entree_d_un_autre_bloc(Bloc bloc, std::string_view texte) {
   constexpr std::array blocs{Bloc::noeuds,   Bloc::appuis,    Bloc::geometrie,
                              Bloc::sections, Bloc::materiaux, Bloc::contraintes};
-  return std::any_of(blocs.begin(), blocs.end(),
-                     [&](Bloc autre) { return autre != bloc && est_entree(autre, texte); });
+  for (const Bloc autre : blocs) {
+    if (autre != bloc && est_entree(autre, texte)) return autre;
+  }
+  return std::nullopt;
+}
+
+// A record whose zones are separated by tabs, which are no blanks: it has the shape of an entry
+// once they are.
+bool LecteurWyr::signaler_tabulation(Bloc bloc) {
+  if (!contient(lu_.texte, "\t")) return false;
+  std::string sans_tabulations(lu_.texte);
+  std::replace(sans_tabulations.begin(), sans_tabulations.end(), '\t', ' ');
+  if (!est_entree(bloc, sans_tabulations)) return false;
+  std::string texte = "a tab separates the zones of this ";
+  texte += entrees_du_bloc(bloc);
+  texte.pop_back();  // one record
+  texte += "; wyr zones are separated by blanks: replace the tabs with blanks";
+  diagnostics_->tabulation(fichier_.numero_ligne(), std::move(texte));
+  return true;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 4> mots_cles{"noeuds", "appuis", "barres", "MATERIAUX"};
+
+}  // namespace
+
+void LecteurWyr::chercher_mots_proches(std::string_view texte) {
+  for (std::size_t k = 0; k < mots_cles.size(); ++k) {
+    auto& proche = proches_[k];
+    if (proche.compte) continue;
+    const auto mot = mot_proche(texte, mots_cles[k]);
+    if (!mot) continue;
+    const Note note{fichier_.numero_ligne(),
+                    "'" + *mot + "' is not the keyword '" + std::string(mots_cles[k]) +
+                        "' (exact case): did you mean '" + std::string(mots_cles[k]) + "'?"};
+    if (!proche.premier) proche.premier = note;
+    TableZones table;
+    const Zones zones(texte, table);
+    if (lxs_quel_terme(zones.zone(zones.nombre() - 1)) == entier) proche.compte = note;
+  }
+}
+
+void LecteurWyr::noter_mots_proches(const std::array<bool, 4>& absents) {
+  if (diagnostics_ == nullptr) return;
+  for (std::size_t k = 0; k < mots_cles.size(); ++k) {
+    const auto& proche = proches_[k];
+    const auto& note = k < 3 && proche.compte ? proche.compte : proche.premier;
+    if (absents[k] && note) diagnostics_->noter_arret(note->ligne, note->texte);
+  }
 }
 
 // Why a record that looks like an entry does not fit the forms of the block: the zone count, or
@@ -608,6 +661,7 @@ std::string LecteurWyr::expliquer(Bloc bloc, std::string_view texte) {
 // a slip early in a large model makes its reader pass over the rest of the file.
 void LecteurWyr::signaler_passage(Bloc bloc, int slot) {
   if (complet_ && chercher_en_trop(lu_.texte)) return;
+  if (signaler_tabulation(bloc)) return;
   const auto ligne = fichier_.numero_ligne();
   if (!diagnostics_->montre(SorteAvertissement::passe)) {
     const auto debut = lu_.texte.find_first_not_of(' ');
@@ -619,8 +673,8 @@ void LecteurWyr::signaler_passage(Bloc bloc, int slot) {
   if (!ressemble_a_une_entree(bloc, lu_.texte)) return;
   auto explication = expliquer(bloc, lu_.texte);
   if (explication.empty()) return;
-  diagnostics_->passer_outre(ligne, std::move(explication), slot,
-                             entree_d_un_autre_bloc(bloc, lu_.texte));
+  const auto autre = entree_d_un_autre_bloc(bloc, lu_.texte);
+  diagnostics_->passer_outre(ligne, std::move(explication), slot, autre.has_value(), autre);
 }
 
 bool LecteurWyr::chercher_en_trop(std::string_view texte) {

@@ -43,6 +43,9 @@ class LecteurWyr {
   bool lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne, bool valeurs = true);
   // Where the first record of the last group read starts in the input.
   [[nodiscard]] Repere repere_groupe() const { return repere_groupe_; }
+  // The input line of the first record of the last section entry taken (of a varying group, its
+  // origin record).
+  [[nodiscard]] std::int64_t ligne_section() const { return ligne_section_; }
 
   // The `compte` entries of `bloc`, counted by the record at line `ligne`, have been read: until
   // bloc_suivant(), a record passed over that has the shape of one of them is one too many.
@@ -52,8 +55,13 @@ class LecteurWyr {
   void bloc_suivant() { complet_.reset(); }
   // A record that the section scan passes over.
   void passe_par_la_section(std::string_view texte) {
-    if (diagnostics_ != nullptr && complet_) chercher_en_trop(texte);
+    if (diagnostics_ == nullptr) return;
+    if (complet_) chercher_en_trop(texte);
+    chercher_mots_proches(texte);
   }
+  // The keywords whose search failed ("noeuds", "appuis", "barres", "MATERIAUX", in this
+  // order): a note at each record that looks like one of them, for the stop.
+  void noter_mots_proches(const std::array<bool, 4>& absents);
 
  private:
   struct Emplacement;  // a reader's message prefix and slot
@@ -78,7 +86,9 @@ class LecteurWyr {
   std::string_view comme_le_lecteur(Bloc bloc, std::string_view texte);
   bool est_entree(Bloc bloc, std::string_view texte);
   bool ressemble_a_une_entree(Bloc bloc, std::string_view texte);
-  bool entree_d_un_autre_bloc(Bloc bloc, std::string_view texte);
+  std::optional<Bloc> entree_d_un_autre_bloc(Bloc bloc, std::string_view texte);
+  void chercher_mots_proches(std::string_view texte);
+  bool signaler_tabulation(Bloc bloc);
   std::string expliquer(Bloc bloc, std::string_view texte);
 
   bool lire(const Emplacement& ou);
@@ -98,6 +108,14 @@ class LecteurWyr {
   TableZones zones_;
   std::array<char, longueur_enregistrement> copie_{};  // the record with some words blanked
   Repere repere_groupe_;
+  // For each keyword, the first record that looks like it, and the first such that ends with an
+  // integer as a count record does.
+  struct Proche {
+    std::optional<Note> premier;
+    std::optional<Note> compte;
+  };
+  std::array<Proche, 4> proches_{};
+  std::int64_t ligne_section_ = 0;
 };
 
 }  // namespace wyrzab

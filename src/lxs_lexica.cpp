@@ -2,12 +2,12 @@
 #include "lxs_lexica.h"
 
 // The number grammar is written four times here, once per kind of record that needs speed; the
-// randomized tests of tests/lxs_lexica_test.cpp prove each equal to the state table.
+// randomized tests of tests/lxs_lexica_test.cpp prove each equal to the grammar.
 //
 // - The state table (`transitions`, through lxs_quel_terme, which scans plain decimals first):
 //   every zone of a record the quick routes below leave, that is headers, names, groups, D
-//   exponents and anything unusual. Proved by QuelTerme.AgreesWithTheStateTableOnLongRandomZones
-//   (against a copy of the table) and QuelTerme.AgreesWithTheGrammarOnRandomZones.
+//   exponents and anything unusual. Proved by QuelTerme.AgreesWithTheGrammarOnRandomZones and
+//   QuelTerme.AgreesWithTheGrammarOnLongRandomZones (against the grammar written by parts).
 // - The zone decoder (lxs_decodage_reel, `analyser_reel`): the value of every zone the table
 //   calls a real. Proved by DecodageReel.AcceptsExactlyItsGrammarOnRandomZones and
 //   DecodageReel.BitIdenticalToFromCharsOnRandomZones.
@@ -32,6 +32,8 @@
 #include <cstddef>
 #include <cstring>
 #include <system_error>
+
+#include "puissances_de_dix.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -248,13 +250,8 @@ constexpr std::size_t colonnes_enregistrement = 133;
 constexpr int exposant_max = 286;
 // Up to 19 digits fit a uint64; a longer mantissa goes to the general conversion.
 constexpr int chiffres_exacts = 19;
-// Doubles hold every integer up to 2^53 and every power of ten up to 1E22 exactly.
+// Doubles hold every integer up to 2^53 exactly (and the powers of ten up to puissance_exacte_max).
 constexpr std::uint64_t mantisse_exacte_max = std::uint64_t{1} << 53;
-constexpr int puissance_exacte_max = 22;
-
-constexpr std::array<double, puissance_exacte_max + 1> puissances_de_dix = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The exponent from its letter at `i` to the end of the zone.
 bool lire_exposant(std::string_view zone, std::size_t i, Reel& reel) {

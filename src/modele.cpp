@@ -37,7 +37,7 @@ void Modele::dimensionner_appuis(int n) {
 }
 
 void Modele::dimensionner_elements(int n) {
-  agrandir(n, nuel, nume, beta, exce, lignes_geometrie, nuelc, carac, nuelm, caram,
+  agrandir(n, nuel, nume, beta, exce, lignes_geometrie, nuelc, carac, lignes_sections, nuelm, caram,
            lignes_materiaux);
 }
 
@@ -52,7 +52,7 @@ PointContrainte::PointContrainte(std::int32_t numero, const std::vector<LigneCon
 void Modele::oublier_lignes_contraintes() {
   for (PointContrainte& point : points) {
     std::vector<std::int32_t>().swap(point.nuelcg);
-    std::vector<std::array<double, 6>>().swap(point.caracg);
+    std::vector<ValeursContrainte>().swap(point.caracg);
     std::vector<Repere>().swap(point.reperes);
   }
 }

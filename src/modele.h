@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ligne_contrainte.h"
+
 namespace wyrzab {
 
 inline constexpr int capacite_noeuds = 10000;
@@ -27,7 +29,7 @@ struct Repere {
 // "tfx", "tfy", "tfz", "tmx", "tmy", "tmz".
 struct LigneContrainte {
   std::int32_t nuelcg = 0;
-  std::array<double, 6> caracg{};
+  ValeursContrainte caracg{};
 };
 
 // A stress point and the lines read for it. The search for stress states needs only the element
@@ -45,14 +47,14 @@ struct PointContrainte {
   // header) holds element 0 and zero stresses.
   std::int32_t completes = 0;
   // Held values: one per line read, when the input cannot be read again; otherwise empty.
-  std::vector<std::array<double, 6>> caracg;
+  std::vector<ValeursContrainte> caracg;
   // Read again: where the group of line 1 + k * pas_reperes (k = 0, 1, ...) starts in the input.
   std::vector<Repere> reperes;
 
   // The held values of line r (1-based); a line beyond them reads as zero stresses.
-  [[nodiscard]] std::array<double, 6> valeurs_tenues(int r) const {
+  [[nodiscard]] ValeursContrainte valeurs_tenues(int r) const {
     const auto i = static_cast<std::size_t>(r - 1);
-    return i < caracg.size() ? caracg[i] : std::array<double, 6>{};
+    return i < caracg.size() ? caracg[i] : ValeursContrainte{};
   }
 };
 
@@ -109,9 +111,11 @@ struct Modele {
   // for a slot that received no record.
   std::vector<std::int64_t> lignes_geometrie;
 
-  // Section records: element number and "ax", "ay", "az", "ix", "iy", "iz".
+  // Section records: element number and "ax", "ay", "az", "ix", "iy", "iz"; the input line of
+  // each record (of a varying group, its first), for the warnings.
   std::vector<std::int32_t> nuelc;
   std::vector<std::array<double, 6>> carac;
+  std::vector<std::int64_t> lignes_sections;
 
   // Material records: element number and "er", "mu", "poids", "dila".
   std::vector<std::int32_t> nuelm;

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "console.h"
+#include "defauts_modele.h"
 #include "dessin_svg.h"
 #include "diagnostics.h"
 #include "dialogue.h"
@@ -83,15 +84,15 @@ void signaler_place(std::ostream& erreurs, const std::string& nom, LigneEntree l
   erreurs << ligne_de_place(nom, ligne, texte);
 }
 
-// The warnings unless they are off; a stop at its input line, and a stop found at the end of the
-// file with its note; each out-of-format record at its output record, when there is an output.
+// The warnings unless they are off; a stop at its input line, or at the end of the file, with its
+// notes; each out-of-format record at its output record, when there is an output.
 void signaler_places(const Conversion& conversion, const Diagnostics& diagnostics,
                      bool avertissements, const std::string& fichierwyr,
                      const std::string* fichierzab, std::ostream& erreurs) {
   if (avertissements) erreurs << diagnostics.lignes_avertissements(fichierwyr);
   if (conversion.arret) {
     signaler_place(erreurs, fichierwyr, conversion.arret->ligne, conversion.arret->texte);
-    if (!conversion.arret->ligne) erreurs << diagnostics.ligne_note(fichierwyr);
+    erreurs << diagnostics.ligne_note(fichierwyr);
   }
   for (const std::int64_t numero : conversion.hors_format) {
     if (fichierzab == nullptr) break;
@@ -152,7 +153,9 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   std::optional<DemandeDessin> demande;
   if (commande.dessin) {
     dessin.emplace(*commande.dessin, entree, sortie);
-    demande = DemandeDessin{fichierwyr, commande.vue};
+    demande = DemandeDessin{fichierwyr, commande.vue,
+                            commande.etiquettes.value_or(Etiquettes::automatique),
+                            commande.coloration.value_or(Coloration::section)};
   }
   // The run's large objects live on the heap: its stack may be a few KiB (`ulimit -s 20`).
   const auto diagnostics_tas = std::make_unique<Diagnostics>();
@@ -186,7 +189,10 @@ Conversion convertir(FichierWyr& entree, Console& console,
   Modele& modele = conversion.modele;
   try {
     lire_donnees_wyr(entree, console, modele, reglage, diagnostics);
-    if (diagnostics != nullptr) signaler_noeuds_absents(modele, *diagnostics);
+    if (diagnostics != nullptr) {
+      signaler_noeuds_absents(modele, *diagnostics);
+      signaler_defauts_modele(modele, *diagnostics);
+    }
     verifier_references(modele, console);
     // The support and material types are found on a second thread while the stress states are
     // searched and their values read again.
@@ -199,8 +205,8 @@ Conversion convertir(FichierWyr& entree, Console& console,
       modele.oublier_lignes_contraintes();
       rendre_pages_liberees();
     }
-    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), types_modele.resultat(),
-                                                 valeurs, diagnostics, reglage.fil_refuse);
+    auto donnees = ecrire_donnees_zab(modele, std::move(types), types_modele.resultat(), valeurs,
+                                      diagnostics, reglage.fil_refuse);
     if (dessin) {
       conversion.dessin =
           dessiner_svg(modele, donnees.types, *dessin,

@@ -725,8 +725,10 @@ TEST(LireDonneesWyr, TheBlockThatRanShortIsNoted) {
       {essai + "CONTRAINTE 3 :\n1 1. 2. 3. 4. 5. 6.\n",
        "wyrzab: m:18: note: this stress point header expected 2 stress groups, 1 read before "
        "the end of the file\n"},
-      // A section missing altogether: no block ran short.
-      {essai.substr(0, essai.find("barres")), ""},
+      // A section missing altogether: no block ran short; where its search began.
+      {essai.substr(0, essai.find("barres")),
+       "wyrzab: m:10: note: no record holds 'barres' and the element count: the element block "
+       "was looked for from here (after the support block) to the end of the file\n"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.texte);

@@ -669,15 +669,19 @@ struct CasArret {
   std::string modele;
   LigneEntree ligne;
   std::string texte;   // of the console line
-  std::string note{};  // after a stop at the end of the file, when a block ran short
+  std::string note{};  // after the stop: why the file ended too soon, or what the record is
 };
 
 // Every kind of stop: its console line, and on standard error the same text at its place.
 TEST(ExecuterWithNames, StopsWithTheirLine) {
   const std::string cent_un_points = points(101);
   const CasArret cas[] = {
-      {"CompteNonEntier", remplacer(2, "noeuds x"), 2, "erreur lecture nombre de noeuds"},
-      {"CompteSansNombre", remplacer(10, "barres"), 10, "erreur lecture nombre d elements"},
+      {"CompteNonEntier", remplacer(2, "noeuds x"), 2, "erreur lecture nombre de noeuds",
+       ":2: note: the last zone of a count record is the count: 'x' is not an integer; a title "
+       "or a comment that holds 'noeuds' is read as a count record too (write Noeuds, Appuis, "
+       "Barres there)"},
+      {"CompteSansNombre", remplacer(10, "barres"), 10, "erreur lecture nombre d elements",
+       ":10: note: the count goes after 'barres' on this record"},
       {"CompteNul", remplacer(7, "appuis 0"), 7, "nombre d appuis incorrect (<0)"},
       {"CompteTropGrand", remplacer(10, "barres 10001"), 10,
        "le nombre d elements depasse       10000"},
@@ -710,8 +714,12 @@ TEST(ExecuterWithNames, StopsWithTheirLine) {
        ajouter("POINT DE CONTRAINTE 1 :\n1 Or 1. 2. 3. 4. 5. 6.\nPOINT DE CONTRAINTE 2 :\n"), 20,
        "lecture contraintes element            1  : groupe incomplet"},
       {"EnTeteNonEntier", ajouter("POINT DE CONTRAINTE x :\n"), 18,
-       "erreur lecture contraintes generalisees"},
-      {"EnTeteSeul", ajouter("\nCONTRAINTE\n"), 19, "erreur lecture contraintes generalisees"},
+       "erreur lecture contraintes generalisees",
+       ":18: note: the next-to-last zone of a stress point header is its point number: 'x' is not "
+       "an integer; a title or a comment that holds 'RAINTE' is read as a header too"},
+      {"EnTeteSeul", ajouter("\nCONTRAINTE\n"), 19, "erreur lecture contraintes generalisees",
+       ":19: note: the point number goes before the last zone of a stress point header "
+       "(CONTRAINTES POINT 2 :)"},
       {"PointNul", ajouter("POINT DE CONTRAINTE 0 :\n"), 18, "point de contrainte incorrect (<1)"},
       {"CentUniemePoint", ajouter(cent_un_points), 318, "le nombre de points depasse         100"},
       {"ElementSansSection", remplacer(14, "5 0.01 0.008 0.008 2.0E-5 1.0E-5 1.0E-5"), 12,
@@ -721,13 +729,17 @@ TEST(ExecuterWithNames, StopsWithTheirLine) {
       {"FichierVide", std::string(), std::nullopt,
        "fin de fichier : fichier de donnees vide ou incomplet"},
       {"SansElements", jusqua(9), std::nullopt,
-       "fin de fichier : fichier de donnees vide ou incomplet"},
+       "fin de fichier : fichier de donnees vide ou incomplet",
+       ":10: note: no record holds 'barres' and the element count: the element block was looked "
+       "for from here (after the support block) to the end of the file"},
       {"BlocIncomplet", jusqua(16), std::nullopt,
        "erreur fichier : fichier de donnees vide ou incomplet",
        ":10: note: this element count expected 2 material records, 1 read before the end of the "
        "file"},
       {"SansMotClefMateriaux", remplacer(15, "materiaux"), std::nullopt,
-       "mot clef MATERIAUX non trouve"},
+       "mot clef MATERIAUX non trouve",
+       ":15: note: 'materiaux' is not the keyword 'MATERIAUX' (exact case): did you mean "
+       "'MATERIAUX'?"},
       {"FinsDeLigneMeleesAvantLaFaute", fins_de_ligne_melees, 6,
        "lecture noeud            2  : valeur illisible"},
   };
