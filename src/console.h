@@ -61,4 +61,15 @@ std::string ligne_console(std::string_view texte, std::int64_t nombre, std::stri
 // The text of a console line: without its leading blank and its CR LF.
 std::string_view texte_de_ligne(std::string_view ligne);
 
+// A file name in a message, between apostrophes; a control character (a line end, an escape)
+// stands outside them as the shell writes it, so that it neither breaks the message's line nor
+// reaches the terminal:
+//   citer("a.wyr")    -> "'a.wyr'"
+//   citer("a\nb.wyr") -> "'a'$'\n''b.wyr'"
+[[nodiscard]] std::string citer(std::string_view nom);
+
+// The name as it is, or quoted as citer does when it holds a control character: where a message
+// shows a name bare ("MODEL:LINE: ", a title).
+[[nodiscard]] std::string nom_lisible(std::string_view nom);
+
 }  // namespace wyrzab

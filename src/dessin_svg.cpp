@@ -18,6 +18,7 @@
 
 #include "appuis.h"
 #include "champs_zab.h"
+#include "console.h"
 #include "etiquettes.h"
 #include "regroupements.h"
 
@@ -636,7 +637,8 @@ Marques marques_par_objet(const MarquesDessin& dessin) {
 void ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
                    const DemandeDessin& demande, Vue vue, const Comptes& comptes,
                    std::int64_t avertissements) {
-  const std::string_view nom = dernier_composant(demande.nom_modele);
+  // A control character in the name is shown as the messages quote it.
+  const std::string nom = nom_lisible(dernier_composant(demande.nom_modele));
   svg.texte("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   svg.texte(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");

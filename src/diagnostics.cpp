@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "console.h"
 #include "modele.h"
 #include "regroupements.h"
 
@@ -338,7 +339,7 @@ std::optional<std::string> mot_proche(std::string_view texte, std::string_view m
 std::string ligne_de_place(std::string_view nom, std::optional<std::int64_t> ligne,
                            std::string_view texte) {
   std::string message = "wyrzab: ";
-  message += nom;
+  message += nom_lisible(nom);
   if (ligne) (message += ':') += en_chiffres(*ligne);
   ((message += ": ") += texte) += '\n';
   return message;

@@ -62,9 +62,9 @@ bool peut_suivre_guillemet(int c) {
   return termine_valeur(c) || c == '/' || c == '!';
 }
 
-// Only the first 80 characters are kept, but the whole value is consumed.
+// The whole value is kept; one longer than a name holds is refused once it is read.
 void ajouter(std::string& valeur, int c) {
-  if (valeur.size() < longueur_nom) valeur += static_cast<char>(c);
+  valeur += static_cast<char>(c);
 }
 
 // Blanks, tabs and empty lines before the value; the program waits until a line holds one.
@@ -149,6 +149,11 @@ void lire_reponse(std::istream& clavier, std::string& nom) {
   auto valeur = lire_valeur(lecteur);
   ignorer_reste_de_ligne(lecteur);
   if (!valeur) return;
+  // Cut, two different long names would lead to one file.
+  if (valeur->size() > longueur_nom) {
+    throw EchecSysteme{"Answer of " + std::to_string(valeur->size()) +
+                       " characters in item 1: a file name holds at most 80"};
+  }
   valeur->resize(longueur_nom, ' ');
   nom = std::move(*valeur);
 }

@@ -4,7 +4,8 @@
 // blank-padded; quotes, repeat counts and a leading comma or semicolon as a terminal user of
 // such programs expects. The slash is an ordinary character in an unquoted answer, since it
 // separates directories. A failure throws EchecSysteme ("End of file", "Invalid string input in
-// item 1", "Zero repeat count in item 1 of list input").
+// item 1", "Zero repeat count in item 1 of list input", "Answer of 93 characters in item 1: a file
+// name holds at most 80").
 
 #include <istream>
 #include <string>

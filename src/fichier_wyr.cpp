@@ -19,7 +19,8 @@ constexpr auto longueur = static_cast<std::size_t>(longueur_enregistrement);
 constexpr std::size_t marge = 128;
 
 EchecSysteme fichier_change(const std::string& nom) {
-  return EchecSysteme{"Cannot read file '" + nom + "': the file changed during the conversion"};
+  return EchecSysteme{"Cannot read file " + citer(nom) +
+                      ": the file changed during the conversion"};
 }
 
 // A read call made again when a signal cut it short: the bytes read, 0 at the end, -1 on failure

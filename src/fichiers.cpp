@@ -2,16 +2,23 @@
 #include "fichiers.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <optional>
-#include <random>
+#include <ctime>
 
 namespace wyrzab {
 
@@ -19,31 +26,70 @@ Descripteur::~Descripteur() {
   if (numero_ >= 0) ::close(numero_);
 }
 
+Descripteur& Descripteur::operator=(Descripteur&& autre) noexcept {
+  if (this != &autre) {
+    if (numero_ >= 0) ::close(numero_);
+    numero_ = std::exchange(autre.numero_, -1);
+  }
+  return *this;
+}
+
 bool Descripteur::fermer() {
   return ::close(std::exchange(numero_, -1)) == 0;
 }
 
-EchecSysteme echec_fichier(std::string_view debut, const std::string& nom, int erreur) {
+EchecSysteme echec_fichier(std::string_view debut, std::string_view nom, int erreur) {
   std::string raison(debut);
-  raison += " '" + nom + "': " + std::strerror(erreur);
+  raison += ' ';
+  raison += citer(nom);
+  raison += ": ";
+  raison += std::strerror(erreur);
   return EchecSysteme{std::move(raison)};
 }
 
 namespace {
 
+// A call that a handled signal may interrupt (a stop and a continue, a debugger) is made again:
+// an interruption is never a failure of the run.
+template <typename Appel>
+auto sans_interruption(Appel appel) {
+  auto resultat = appel();
+  while (resultat < 0 && errno == EINTR) resultat = appel();
+  return resultat;
+}
+
 // The reasons both files share; a missing input has its own.
-EchecSysteme echec_ouverture(const std::string& nom, int erreur) {
-  if (erreur == EACCES) return EchecSysteme{"Permission denied trying to open file '" + nom + "'"};
-  if (erreur == EISDIR) return EchecSysteme{"'" + nom + "' is a directory"};
+EchecSysteme echec_ouverture(std::string_view nom, int erreur) {
+  if (erreur == EACCES) return EchecSysteme{"Permission denied trying to open file " + citer(nom)};
+  if (erreur == EISDIR) return EchecSysteme{citer(nom) + " is a directory"};
   return echec_fichier("Cannot open file", nom, erreur);
 }
 
-EchecSysteme echec_ecriture(const std::string& nom, int erreur) {
+EchecSysteme echec_ecriture(std::string_view nom, int erreur) {
   return echec_fichier("Cannot write file", nom, erreur);
 }
 
+// A failure after `ecrits` bytes of `total` went into the file itself.
+EchecSysteme echec_en_place(std::string_view nom, int erreur, std::size_t ecrits,
+                            std::size_t total) {
+  auto echec = echec_ecriture(nom, erreur);
+  std::array<char, 24> chiffres{};
+  const auto nombre = [&](std::size_t n) {
+    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), n).ptr;
+    return std::string(chiffres.data(), fin);
+  };
+  echec.raison +=
+      " (the file holds the first " + nombre(ecrits) + " of " + nombre(total) + " bytes written)";
+  return echec;
+}
+
 FichierOuvert ouvert(int numero, const std::string& nom) {
-  FichierOuvert fichier{.descripteur = Descripteur(numero), .etat = {}, .nom = nom};
+  FichierOuvert fichier{.descripteur = Descripteur(numero),
+                        .etat = {},
+                        .nom = nom,
+                        .absente = false,
+                        .par_descripteur = false,
+                        .place = std::nullopt};
   if (::fstat(numero, &fichier.etat) != 0) throw echec_ouverture(nom, errno);
   return fichier;
 }
@@ -52,42 +98,296 @@ bool meme_fichier(const EtatFichier& a, const EtatFichier& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void ecrire_tout(int numero, std::string_view octets, const std::string& nom) {
-  while (!octets.empty()) {
-    const auto ecrits = ::write(numero, octets.data(), octets.size());
-    if (ecrits < 0 && errno == EINTR) continue;
-    if (ecrits < 0) throw echec_ecriture(nom, errno);
-    if (ecrits == 0) throw echec_ecriture(nom, EIO);
-    octets.remove_prefix(static_cast<std::size_t>(ecrits));
+bool meme_place(const Place& a, const Place& b) {
+  return meme_fichier(a.etat_dossier, b.etat_dossier) && a.base == b.base;
+}
+
+// ---- Where a name leads ----------------------------------------------------------------------
+
+// /dev/stdout, /dev/fd/N, /proc/self/fd/N and the like: the process's own descriptor N.
+std::optional<int> descripteur_nomme(std::string_view nom) {
+  if (nom == "/dev/stdin") return 0;
+  if (nom == "/dev/stdout") return 1;
+  if (nom == "/dev/stderr") return 2;
+  std::string propre = "/proc/";
+  std::array<char, 24> chiffres{};
+  const auto fin =
+      std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), ::getpid()).ptr;
+  propre.append(chiffres.data(), fin);
+  propre += "/fd/";
+  for (const std::string_view prefixe :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+        std::string_view("/proc/thread-self/fd/"), std::string_view(propre)}) {
+    if (!nom.starts_with(prefixe)) continue;
+    const auto numero = nom.substr(prefixe.size());
+    int n = -1;
+    const auto [reste, erreur] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
+    if (erreur == std::errc() && reste == numero.data() + numero.size() && n >= 0) return n;
+  }
+  return std::nullopt;
+}
+
+// The folder, open so that every later step stays in it. Search rights without read rights
+// suffice for all of them; only the final flush of the folder needs more.
+Descripteur ouvrir_dossier(int depart, const std::string& chemin, std::string_view nom) {
+  int numero = sans_interruption(
+      [&] { return ::openat(depart, chemin.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (numero < 0 && errno == EACCES) {
+    numero = ::openat(depart, chemin.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (numero < 0) throw echec_ouverture(nom, errno);
+  return Descripteur(numero);
+}
+
+// A name that can only be a folder ("out/", "/", ""): what is wrong with it.
+[[noreturn]] void refuser_dossier(int depart, const std::string& chemin, std::string_view nom) {
+  EtatFichier etat{};
+  if (::fstatat(depart, chemin.c_str(), &etat, 0) != 0) throw echec_ouverture(nom, errno);
+  throw echec_ouverture(nom, S_ISDIR(etat.st_mode) ? EISDIR : ENOTDIR);
+}
+
+// The target of `base` when it is a symbolic link.
+std::optional<std::string> lire_lien(const Descripteur& dossier, const std::string& base,
+                                     std::string_view nom) {
+  std::string cible(256, '\0');
+  while (true) {
+    const auto lus = ::readlinkat(dossier.numero(), base.c_str(), cible.data(), cible.size());
+    if (lus < 0) {
+      if (errno == EINVAL || errno == ENOENT) return std::nullopt;
+      throw echec_ouverture(nom, errno);
+    }
+    if (static_cast<std::size_t>(lus) < cible.size()) {
+      cible.resize(static_cast<std::size_t>(lus));
+      return cible;
+    }
+    cible.resize(cible.size() * 2);
   }
 }
 
-// From the start of the file, then cut behind the last byte so that a longer old file leaves
-// nothing behind. A device or a pipe has nothing to cut.
-void ecrire_en_place(FichierOuvert sortie, std::string_view octets) {
-  ecrire_tout(sortie.descripteur.numero(), octets, sortie.nom);
+// Follows the folders and every symbolic link of `nom` to the final name, relative to open
+// folders only: no absolute path is ever built, so the depth of the current folder does not
+// matter.
+Place resoudre(const std::string& nom) {
+  std::optional<Descripteur>
+      depart;  // what a relative target is read from; none: the current folder
+  std::string chemin = nom;
+  bool par_lien = false;
+  constexpr int sauts_max = 40;  // as the system itself follows at most
+  for (int sauts = 0; sauts <= sauts_max; ++sauts) {
+    const int a = depart ? depart->numero() : AT_FDCWD;
+    if (chemin.empty() || chemin.ends_with('/')) refuser_dossier(a, chemin, nom);
+    const auto barre = chemin.rfind('/');
+    const std::string dossier_nom = barre == std::string::npos ? "."
+                                    : barre == 0               ? "/"
+                                                               : chemin.substr(0, barre);
+    std::string base = barre == std::string::npos ? chemin : chemin.substr(barre + 1);
+    if (base == "." || base == "..") throw echec_ouverture(nom, EISDIR);
+    Descripteur dossier = ouvrir_dossier(a, dossier_nom, nom);
+    auto cible = lire_lien(dossier, base, nom);
+    if (!cible) {
+      Place place{.dossier = std::move(dossier),
+                  .base = std::move(base),
+                  .etat_dossier = {},
+                  .par_lien = par_lien};
+      if (::fstat(place.dossier.numero(), &place.etat_dossier) != 0) {
+        throw echec_ouverture(nom, errno);
+      }
+      return place;
+    }
+    par_lien = true;
+    chemin = std::move(*cible);
+    depart = std::move(dossier);
+  }
+  throw echec_ouverture(nom, ELOOP);
+}
+
+// ---- Refusing one file under two roles ---------------------------------------------------------
+
+struct Role {
+  std::string_view quoi;  // "the output", "the picture"
+  const std::string& nom;
+};
+
+// How two names meet at one file.
+std::string relation(const std::string& nom_a, const Place* place_a, const std::string& nom_b,
+                     const Place* place_b) {
+  if (nom_a == nom_b) return "the same name";
+  if (place_a == nullptr || place_b == nullptr) return "through a descriptor";
+  if (place_a->par_lien || place_b->par_lien) return "through a symbolic link";
+  if (meme_place(*place_a, *place_b)) return "through another path";
+  return "hard links to one file";
+}
+
+// The place of an input, only to tell how an output meets it.
+std::optional<Place> place_de(const std::string& nom) {
+  if (descripteur_nomme(nom)) return std::nullopt;
+  try {
+    return resoudre(nom);
+  } catch (const EchecSysteme&) {
+    return std::nullopt;
+  }
+}
+
+EchecSysteme deja_ouvert(Role a, const Place* place_a, Role b, const Place* place_b) {
+  return EchecSysteme{"File already opened in another unit: " + std::string(a.quoi) + " " +
+                      citer(a.nom) + " is " + std::string(b.quoi) + " " + citer(b.nom) + " (" +
+                      relation(a.nom, place_a, b.nom, place_b) + ")"};
+}
+
+void refuser_si_entree(const EtatFichier& etat, const Place* place, Role role,
+                       const FichierOuvert& entree) {
+  if (meme_fichier(etat, entree.etat)) {
+    const auto place_entree = place_de(entree.nom);
+    throw deja_ouvert(role, place, Role{"the model", entree.nom},
+                      place_entree ? &*place_entree : nullptr);
+  }
+}
+
+// ---- Opening an output ---------------------------------------------------------------------
+
+FichierOuvert ouvrir_descripteur(int numero, const std::string& nom, Role role,
+                                 const FichierOuvert& entree) {
+  const int drapeaux = ::fcntl(numero, F_GETFL);
+  if (drapeaux < 0) throw echec_ouverture(nom, errno);
+  if ((drapeaux & O_ACCMODE) == O_RDONLY || (drapeaux & O_PATH) != 0) {
+    throw echec_ouverture(nom, EBADF);
+  }
+  const int copie = ::fcntl(numero, F_DUPFD_CLOEXEC, 3);
+  if (copie < 0) throw echec_ouverture(nom, errno);
+  auto sortie = ouvert(copie, nom);
+  sortie.par_descripteur = true;
+  refuser_si_entree(sortie.etat, nullptr, role, entree);
+  return sortie;
+}
+
+// The output as `role`; see ouvrir_sortie.
+FichierOuvert ouvrir_comme(const std::string& nom, Role role, const FichierOuvert& entree) {
+  if (const auto numero = descripteur_nomme(nom)) {
+    return ouvrir_descripteur(*numero, nom, role, entree);
+  }
+  Place place = resoudre(nom);
+  EtatFichier existant{};
+  if (::fstatat(place.dossier.numero(), place.base.c_str(), &existant, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) throw echec_ouverture(nom, errno);
+    // Checked, not created: nothing appears before the output is written.
+    if (::faccessat(place.dossier.numero(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      throw echec_ouverture(nom, errno);
+    }
+    return FichierOuvert{.descripteur = Descripteur(-1),
+                         .etat = {},
+                         .nom = nom,
+                         .absente = true,
+                         .place = std::move(place)};
+  }
+  // Compared before the open, so the input is never opened for writing through another path or
+  // a link; again after, for a file swapped in between.
+  refuser_si_entree(existant, &place, role, entree);
+  const int numero = sans_interruption([&] {
+    return ::openat(place.dossier.numero(), place.base.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  });
+  if (numero < 0) throw echec_ouverture(nom, errno);
+  auto sortie = ouvert(numero, nom);
+  refuser_si_entree(sortie.etat, &place, role, entree);
+  sortie.place = std::move(place);
+  return sortie;
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+// Writes everything at the descriptor's position: 0, or why it stopped; the bytes that went are
+// counted in `ecrits`.
+int ecrire_tout(int numero, std::string_view octets, std::size_t& ecrits) {
+  ecrits = 0;
+  while (ecrits < octets.size()) {
+    const auto n = sans_interruption(
+        [&] { return ::write(numero, octets.data() + ecrits, octets.size() - ecrits); });
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    ecrits += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void ecrire_tout(int numero, std::string_view octets, std::string_view nom) {
+  std::size_t ecrits = 0;
+  if (const int erreur = ecrire_tout(numero, octets, ecrits); erreur != 0) {
+    throw echec_ecriture(nom, erreur);
+  }
+}
+
+// A regular file about to receive `taille` bytes from `debut`: the size limit and the room on
+// the disk (or the quota) are checked before anything is touched, so that the usual failures
+// leave it as it was. Room is reserved beyond the end without changing the size; a file system
+// without reservations is written as it comes.
+void verifier_place(int numero, off_t debut, std::size_t taille, std::string_view nom) {
+  if (taille == 0) return;
+  rlimit limite{};
+  if (::getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY &&
+      limite.rlim_cur < static_cast<rlim_t>(debut) + taille) {
+    throw echec_ecriture(nom, EFBIG);
+  }
+  const int resultat = sans_interruption(
+      [&] { return ::fallocate(numero, FALLOC_FL_KEEP_SIZE, debut, static_cast<off_t>(taille)); });
+  if (resultat != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    throw echec_ecriture(nom, errno);
+  }
+}
+
+// The file itself: once the checks pass, cut and written from its start, so that a failure
+// leaves what was written and nothing of the old bytes. A device or a pipe is only written.
+void ecrire_en_place(const Descripteur& fichier, const EtatFichier& etat, std::string_view octets,
+                     std::string_view nom) {
+  const int numero = fichier.numero();
+  const bool regulier = S_ISREG(etat.st_mode);
+  if (regulier) {
+    verifier_place(numero, 0, octets.size(), nom);
+    if (sans_interruption([&] { return ::ftruncate(numero, 0); }) != 0) {
+      throw echec_ecriture(nom, errno);
+    }
+    if (::lseek(numero, 0, SEEK_SET) != 0) throw echec_ecriture(nom, errno);
+  }
+  std::size_t ecrits = 0;
+  if (const int erreur = ecrire_tout(numero, octets, ecrits); erreur != 0) {
+    if (regulier || ecrits > 0) throw echec_en_place(nom, erreur, ecrits, octets.size());
+    throw echec_ecriture(nom, erreur);
+  }
+  if (regulier && sans_interruption([&] { return ::fsync(numero); }) != 0) {
+    throw echec_ecriture(nom, errno);
+  }
+}
+
+// Through the descriptor, at its position, as a shell's redirection writes: nothing is cut.
+void ecrire_au_descripteur(FichierOuvert& sortie, std::string_view octets) {
+  const int numero = sortie.descripteur.numero();
   if (S_ISREG(sortie.etat.st_mode)) {
-    int resultat = 0;
-    do {
-      resultat = ::ftruncate(sortie.descripteur.numero(), static_cast<off_t>(octets.size()));
-    } while (resultat != 0 && errno == EINTR);
-    if (resultat != 0) throw echec_ecriture(sortie.nom, errno);
+    const bool ajout = (::fcntl(numero, F_GETFL) & O_APPEND) != 0;
+    const off_t position = ajout ? ::lseek(numero, 0, SEEK_END) : ::lseek(numero, 0, SEEK_CUR);
+    if (position >= 0) verifier_place(numero, position, octets.size(), sortie.nom);
+  }
+  std::size_t ecrits = 0;
+  if (const int erreur = ecrire_tout(numero, octets, ecrits); erreur != 0) {
+    if (ecrits > 0) throw echec_en_place(sortie.nom, erreur, ecrits, octets.size());
+    throw echec_ecriture(sortie.nom, erreur);
   }
   if (!sortie.descripteur.fermer()) throw echec_ecriture(sortie.nom, errno);
 }
 
+// ---- Signals held while the temporary exists -----------------------------------------------
+
 // Every signal whose default action ends the process is held back while the temporary exists,
-// so that it is removed before the process ends; the caller looks for one before the rename. Left
-// out: those a fault raises (they cannot wait), those the run's own writes raise (a closed pipe, a
-// file-size limit: the write fails and says so), and every signal the caller ignores, which stays
-// ignored (nohup, a background job of sh).
+// so that it is removed before the process ends: those sent from outside with a fault's number
+// too (a watchdog's ABRT); a real fault ends the process at once whatever the mask says. Left
+// out: those the run's own writes raise (a closed pipe, a file-size limit: the write fails and
+// says so), every signal the caller ignores, which stays ignored (nohup, a background job of
+// sh), and every signal the caller holds back: it was never delivered, so it interrupts nothing.
 class SignauxRetenus {
  public:
   SignauxRetenus() {
     ::sigemptyset(&retenus_);
+    ::sigprocmask(SIG_BLOCK, nullptr, &avant_);
     for (const int signal : arrets) retenir(signal);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) retenir(signal);
-    ::sigprocmask(SIG_BLOCK, &retenus_, &avant_);
+    ::sigprocmask(SIG_BLOCK, &retenus_, nullptr);
   }
   ~SignauxRetenus() { retablir(); }
   SignauxRetenus(const SignauxRetenus&) = delete;
@@ -116,11 +416,12 @@ class SignauxRetenus {
     struct sigaction action {};
     if (::sigaction(signal, nullptr, &action) != 0) return;
     const bool ignore = (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
-    if (!ignore) ::sigaddset(&retenus_, signal);
+    if (!ignore && ::sigismember(&avant_, signal) != 1) ::sigaddset(&retenus_, signal);
   }
 
   static constexpr std::array arrets{
-      SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+      SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+      SIGXCPU,   SIGABRT, SIGSEGV, SIGBUS,  SIGSYS,  SIGTRAP, SIGFPE,  SIGILL,
 #ifdef SIGPOLL
       SIGPOLL,
 #endif
@@ -136,29 +437,57 @@ class SignauxRetenus {
   bool actif_ = true;
 };
 
-// "<name>.XXXXXX" beside the output, removed unless it was renamed over the output.
+// ---- The temporary -------------------------------------------------------------------------
+
+// Random bits for a temporary's name, from the system; where it has none to give, the clock and
+// the process mixed (the exclusive creation catches a name already taken). No generator object:
+// the run's stack may be a few KiB.
+std::uint64_t tirage() {
+  std::uint64_t alea = 0;
+  if (::getrandom(&alea, sizeof alea, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof alea)) {
+    return alea;
+  }
+  timespec maintenant{};
+  ::clock_gettime(CLOCK_MONOTONIC, &maintenant);
+  alea = static_cast<std::uint64_t>(maintenant.tv_nsec) ^
+         (static_cast<std::uint64_t>(maintenant.tv_sec) << 30) ^
+         (static_cast<std::uint64_t>(::getpid()) << 48);
+  // splitmix64's finaliser: nearby inputs give unrelated names.
+  alea = (alea ^ (alea >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  alea = (alea ^ (alea >> 27)) * 0x94d049bb133111ebULL;
+  return alea ^ (alea >> 31);
+}
+
+// ".<name>.wyrzab-XXXXXX" beside the output: hidden as editors' saves are, and named after the
+// program so that a person who finds one knows whose it is. Removed unless renamed over the
+// output.
 class Temporaire {
  public:
+  static constexpr std::string_view marque = ".wyrzab-";
+
   // Nothing when the folder takes no new file; `raison` then says why.
   static std::optional<Temporaire> creer(const Descripteur& dossier, const std::string& base,
-                                         const std::string& nom_sortie, int& raison) {
-    // A name too long for the folder would refuse every attempt: the prefix is shortened.
+                                         mode_t mode, std::string_view nom_sortie, int& raison) {
+    // A name too long for the folder would refuse every attempt: the output's part is shortened.
     constexpr std::size_t longueur_max = 255;
-    constexpr std::size_t suffixe = 7;
-    const std::string prefixe = base.substr(0, longueur_max - suffixe) + ".";
+    constexpr std::size_t suffixe = 6;
+    const std::size_t place = longueur_max - 1 - marque.size() - suffixe;
+    std::string prefixe = ".";
+    prefixe.append(base, 0, place);
+    prefixe += marque;
     constexpr std::string_view lettres =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device source;
-    std::mt19937 alea(source());
-    std::uniform_int_distribution<std::size_t> tirage(0, lettres.size() - 1);
     for (int essai = 0; essai < 100; ++essai) {
+      std::uint64_t alea = tirage();
       std::string nom = prefixe;
-      for (std::size_t i = 1; i < suffixe; ++i) nom += lettres[tirage(alea)];
+      for (std::size_t i = 0; i < suffixe; ++i, alea /= lettres.size()) {
+        nom += lettres[alea % lettres.size()];
+      }
       const int numero = ::openat(dossier.numero(), nom.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
       if (numero >= 0) return Temporaire(dossier, std::move(nom), numero);
       if (errno == EEXIST || errno == EINTR) continue;
-      if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENAMETOOLONG) {
+      if (errno == EACCES || errno == EPERM || errno == EROFS) {
         raison = errno;
         return std::nullopt;
       }
@@ -185,12 +514,13 @@ class Temporaire {
     present_ = false;
   }
 
-  [[nodiscard]] bool renommer(const std::string& base) {
+  // 0, or why the rename failed.
+  [[nodiscard]] int renommer(const std::string& base) {
     if (::renameat(dossier_.numero(), nom_.c_str(), dossier_.numero(), base.c_str()) != 0) {
-      return false;
+      return errno;
     }
     present_ = false;
-    return true;
+    return 0;
   }
 
  private:
@@ -203,106 +533,237 @@ class Temporaire {
   bool present_ = true;
 };
 
-// The folder of the file, open so that the temporary and the rename stay in it. Search rights
-// without read rights suffice for both; only the final flush of the folder needs more.
-std::optional<Descripteur> ouvrir_dossier(const std::filesystem::path& dossier) {
-  int numero = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (numero < 0) numero = ::open(dossier.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (numero < 0) return std::nullopt;
-  return Descripteur(numero);
+// ---- What the replaced file carries ------------------------------------------------------------
+
+std::string en_octal(mode_t mode) {
+  std::array<char, 8> chiffres{};
+  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(),
+                                 static_cast<unsigned>(mode & 07777), 8)
+                       .ptr;
+  std::string texte(chiffres.data(), fin);
+  return std::string(texte.size() < 4 ? 4 - texte.size() : 0, '0') + texte;
 }
 
-// A file handed to another user keeps that owner, and its group, or is not replaced.
-bool garder_proprietaire(const Temporaire& temporaire, const EtatFichier& sortie) {
+// A file handed to another user keeps that owner, and its group, or is not replaced (false).
+// A file system without owners (one that refuses the call) keeps what it has, and says so.
+bool garder_proprietaire(const Temporaire& temporaire, const EtatFichier& source,
+                         std::vector<std::string>& pertes) {
   EtatFichier etat{};
   if (::fstat(temporaire.numero(), &etat) != 0) return false;
-  if (etat.st_uid == sortie.st_uid && etat.st_gid == sortie.st_gid) return true;
-  return ::fchown(temporaire.numero(), sortie.st_uid, sortie.st_gid) == 0;
+  if (etat.st_uid == source.st_uid && etat.st_gid == source.st_gid) return true;
+  if (::fchown(temporaire.numero(), source.st_uid, source.st_gid) == 0) return true;
+  if (errno == EPERM) return false;
+  pertes.push_back(std::string("owner and group not kept: ") + std::strerror(errno));
+  return true;
 }
 
-// The bytes go to `cible`, a name in its folder, through a temporary beside it that takes the
-// permission bits, owner and group of `sortie` and is renamed over it. 0 when done; otherwise, when
-// the rename cannot serve and nothing has been touched, why: a folder that takes no new file, an
-// owner or permission bits a new file cannot take.
-int remplacer_par_renommage(const FichierOuvert& sortie, const std::filesystem::path& cible,
-                            std::string_view octets) {
-  const auto dossier = ouvrir_dossier(cible.parent_path());
-  if (!dossier) return errno;
-  const std::string base = cible.filename();
+// After the owner: a change of owner clears the set-user-ID and set-group-ID bits. False when
+// the file system refuses the bits (the run then writes in place); one that does not implement
+// the call keeps the bits it gives, said when they differ.
+bool garder_mode(const Temporaire& temporaire, const EtatFichier& source,
+                 std::vector<std::string>& pertes) {
+  if (::fchmod(temporaire.numero(), source.st_mode & 07777) == 0) return true;
+  if (errno == EPERM) return false;
+  const int erreur = errno;
+  EtatFichier etat{};
+  if (::fstat(temporaire.numero(), &etat) == 0 &&
+      (etat.st_mode & 07777) != (source.st_mode & 07777)) {
+    pertes.push_back("permission bits " + en_octal(source.st_mode) + " not kept (the file has " +
+                     en_octal(etat.st_mode) + "): " + std::strerror(erreur));
+  }
+  return true;
+}
 
+// The names of the extended attributes of a file, or nothing when it cannot tell.
+std::optional<std::vector<std::string>> noms_attributs(int numero) {
+  std::string liste;
+  while (true) {
+    const auto taille = ::flistxattr(numero, nullptr, 0);
+    if (taille < 0) return std::nullopt;
+    liste.resize(static_cast<std::size_t>(taille));
+    const auto lus = ::flistxattr(numero, liste.data(), liste.size());
+    if (lus >= 0) {
+      liste.resize(static_cast<std::size_t>(lus));
+      break;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+  std::vector<std::string> noms;
+  for (std::size_t debut = 0; debut < liste.size();) {
+    const auto fin = liste.find('\0', debut);
+    noms.push_back(liste.substr(debut, fin - debut));
+    debut = fin == std::string::npos ? liste.size() : fin + 1;
+  }
+  return noms;
+}
+
+// The security labels belong to the system's policy, which gives the new file its own.
+bool attribut_du_systeme(std::string_view nom) {
+  return nom.starts_with("security.");
+}
+
+std::optional<std::string> valeur_attribut(int numero, const std::string& nom) {
+  std::string valeur;
+  while (true) {
+    const auto taille = ::fgetxattr(numero, nom.c_str(), nullptr, 0);
+    if (taille < 0) return std::nullopt;
+    valeur.resize(static_cast<std::size_t>(taille));
+    const auto lus = ::fgetxattr(numero, nom.c_str(), valeur.data(), valeur.size());
+    if (lus >= 0) {
+      valeur.resize(static_cast<std::size_t>(lus));
+      return valeur;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+}
+
+// The extended attributes of the old file, the POSIX ACLs among them, go over to the new one,
+// and those it took from its folder (a default ACL) and the old one did not have go away.
+void copier_attributs(int source, int copie, std::vector<std::string>& pertes) {
+  const auto noms = noms_attributs(source);
+  if (!noms) {
+    // A file system without attributes has none to keep.
+    if (errno != ENOTSUP && errno != ENOSYS) {
+      pertes.push_back(std::string("extended attributes not kept: ") + std::strerror(errno));
+    }
+    return;
+  }
+  std::string manques;
+  int raison = 0;
+  for (const auto& nom : *noms) {
+    if (attribut_du_systeme(nom)) continue;
+    const auto valeur = valeur_attribut(source, nom);
+    if (valeur && ::fsetxattr(copie, nom.c_str(), valeur->data(), valeur->size(), 0) == 0) continue;
+    raison = errno;
+    manques += (manques.empty() ? "" : ", ") + nom;
+  }
+  if (const auto herites = noms_attributs(copie)) {
+    for (const auto& nom : *herites) {
+      if (!attribut_du_systeme(nom) && std::find(noms->begin(), noms->end(), nom) == noms->end()) {
+        ::fremovexattr(copie, nom.c_str());
+      }
+    }
+  }
+  if (!manques.empty()) {
+    pertes.push_back("extended attributes not kept (" + manques + "): " + std::strerror(raison));
+  }
+}
+
+// ---- Replacing -------------------------------------------------------------------------------
+
+// A folder where entries can be created but not removed or renamed (append-only, immutable): a
+// temporary there could neither take the output's place nor go away.
+bool dossier_sans_retrait(const Descripteur& dossier) {
+  int drapeaux = 0;
+  if (::ioctl(dossier.numero(), FS_IOC_GETFLAGS, &drapeaux) != 0) return false;
+  return (drapeaux & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// What the new file takes from the old one: nothing for a new output, which gets what any new
+// file gets there (the creation mask, the folder's default ACL).
+struct Origine {
+  const Descripteur* fichier = nullptr;
+  const EtatFichier* etat = nullptr;
+};
+
+// The bytes go to `place` through a temporary beside it, which takes what `modele` carries and
+// is renamed over it. 0 when done; otherwise, when the rename cannot serve and nothing has been
+// touched, why: a folder that takes no new file or lets none go, an owner or permission bits a
+// new file cannot take.
+int remplacer_par_renommage(const Place& place, const Origine& modele, std::string_view nom,
+                            std::string_view octets, std::vector<std::string>& pertes) {
+  if (dossier_sans_retrait(place.dossier)) return EPERM;
   SignauxRetenus signaux;
   int raison = 0;
-  auto temporaire = Temporaire::creer(*dossier, base, sortie.nom, raison);
+  auto temporaire =
+      Temporaire::creer(place.dossier, place.base, modele.etat ? 0600 : 0666, nom, raison);
   if (!temporaire) return raison;
-  if (!garder_proprietaire(*temporaire, sortie.etat)) return EPERM;
-  ecrire_tout(temporaire->numero(), octets, sortie.nom);
-  // After the owner: a change of owner clears the set-user-ID and set-group-ID bits. A file
-  // system that keeps fixed permissions refuses the change.
-  if (::fchmod(temporaire->numero(), sortie.etat.st_mode & 07777) != 0) {
-    if (errno == EPERM) return EPERM;
-    throw echec_ecriture(sortie.nom, errno);
+  std::vector<std::string> gardes;
+  if (modele.etat && !garder_proprietaire(*temporaire, *modele.etat, gardes)) return EPERM;
+  ecrire_tout(temporaire->numero(), octets, nom);
+  if (modele.etat) {
+    if (!garder_mode(*temporaire, *modele.etat, gardes)) return EPERM;
+    copier_attributs(modele.fichier->numero(), temporaire->numero(), gardes);
   }
-  if (::fsync(temporaire->numero()) != 0 || !temporaire->fermer()) {
-    throw echec_ecriture(sortie.nom, errno);
+  if (sans_interruption([&] { return ::fsync(temporaire->numero()); }) != 0 ||
+      !temporaire->fermer()) {
+    throw echec_ecriture(nom, errno);
   }
   if (signaux.en_attente()) {
     temporaire->supprimer();
     signaux.retablir();
-    // Still here: the signal was held back before the run started, or is handled.
-    throw echec_ecriture(sortie.nom, EINTR);
+    // Still here: the signal is handled.
+    throw echec_ecriture(nom, EINTR);
   }
-  if (!temporaire->renommer(base)) throw echec_ecriture(sortie.nom, errno);
+  raison = temporaire->renommer(place.base);
+  // A sticky folder lets only the owner replace a file: written in place instead.
+  if (raison == EPERM || raison == EACCES) return raison;
+  if (raison != 0) throw echec_ecriture(nom, raison);
   // The new name lasts once the folder is on disk; a folder that cannot be flushed keeps the
   // replacement all the same.
-  ::fsync(dossier->numero());
+  ::fsync(place.dossier.numero());
+  pertes.insert(pertes.end(), gardes.begin(), gardes.end());
   return 0;
 }
 
-// The output's name still leads to the file opened at the start: replaced by a rename where it
-// can be, otherwise written in place. Several names sharing the file would be parted by a
-// rename: all of them see the new bytes.
-void remplacer_fichier_ouvert(FichierOuvert sortie, const EtatFichier& actuel,
-                              std::string_view octets) {
-  if (S_ISREG(actuel.st_mode) && actuel.st_nlink == 1) {
-    // Every link resolved: the final target is replaced, and the links stay.
-    std::error_code erreur;
-    const auto cible = std::filesystem::canonical(sortie.nom, erreur);
-    EtatFichier etat_cible{};
-    if (!erreur && ::stat(cible.c_str(), &etat_cible) == 0 && meme_fichier(etat_cible, actuel) &&
-        remplacer_par_renommage(sortie, cible, octets) == 0) {
-      return;
-    }
+// The output's place still holds the file opened at the start: replaced by a rename where it can
+// be, otherwise written in place. Several names sharing the file would be parted by a rename:
+// all of them see the new bytes.
+std::vector<std::string> remplacer_fichier_ouvert(const FichierOuvert& sortie,
+                                                  const EtatFichier& actuel,
+                                                  std::string_view octets) {
+  std::vector<std::string> pertes;
+  if (S_ISREG(actuel.st_mode) && actuel.st_nlink == 1 &&
+      remplacer_par_renommage(*sortie.place, Origine{&sortie.descripteur, &sortie.etat}, sortie.nom,
+                              octets, pertes) == 0) {
+    return pertes;
   }
-  ecrire_en_place(std::move(sortie), octets);
+  ecrire_en_place(sortie.descripteur, actuel, octets, sortie.nom);
+  return {};
 }
 
-// The name no longer leads to the file opened at the start (removed, renamed over, replaced by
-// another run), or the output did not exist: the bytes still end at the name, through a temporary
-// and a rename, or the run fails. The name itself is replaced: a symbolic link put there is not
+// An output absent at the start, in a folder that lets no temporary go: created and written
+// directly, after the same checks as in place.
+void creer_directement(const Place& place, std::string_view octets, std::string_view nom) {
+  const int numero = sans_interruption([&] {
+    return ::openat(place.dossier.numero(), place.base.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  });
+  if (numero < 0) throw echec_ecriture(nom, errno);
+  const Descripteur fichier(numero);
+  EtatFichier etat{};
+  if (::fstat(numero, &etat) != 0) throw echec_ecriture(nom, errno);
+  ecrire_en_place(fichier, etat, octets, nom);
+}
+
+// The place no longer holds the file opened at the start (removed, renamed over, replaced by
+// another run), or the output did not exist: the bytes still end there, through a temporary and
+// a rename, or the run fails. The place itself is replaced: a symbolic link put there is not
 // followed, so that no other file (the input among them) can be reached that way. Something
 // there that is neither a regular file nor a link is left alone.
-void remplacer_au_nom(const FichierOuvert& sortie, std::string_view octets) {
-  EtatFichier au_nom{};
-  if (::lstat(sortie.nom.c_str(), &au_nom) == 0 && !S_ISREG(au_nom.st_mode) &&
-      !S_ISLNK(au_nom.st_mode)) {
-    if (S_ISDIR(au_nom.st_mode)) throw echec_ecriture(sortie.nom, EISDIR);
-    throw EchecSysteme{"Cannot write file '" + sortie.nom +
-                       "': the file was replaced during the conversion"};
+std::vector<std::string> remplacer_a_la_place(const FichierOuvert& sortie, bool present,
+                                              const EtatFichier& actuel, std::string_view octets) {
+  if (present && !S_ISREG(actuel.st_mode) && !S_ISLNK(actuel.st_mode)) {
+    if (S_ISDIR(actuel.st_mode)) throw echec_ecriture(sortie.nom, EISDIR);
+    throw EchecSysteme{"Cannot write file " + citer(sortie.nom) +
+                       ": the file was replaced during the conversion"};
   }
-  std::error_code erreur;
-  const auto chemin = std::filesystem::absolute(sortie.nom, erreur);
-  const auto dossier =
-      erreur ? std::filesystem::path() : std::filesystem::canonical(chemin.parent_path(), erreur);
-  if (erreur) throw echec_ecriture(sortie.nom, erreur.value());
-  const int raison = remplacer_par_renommage(sortie, dossier / chemin.filename(), octets);
-  if (raison != 0) throw echec_ecriture(sortie.nom, raison);
+  std::vector<std::string> pertes;
+  const Origine modele = sortie.absente ? Origine{} : Origine{&sortie.descripteur, &sortie.etat};
+  const int raison = remplacer_par_renommage(*sortie.place, modele, sortie.nom, octets, pertes);
+  if (raison == 0) return pertes;
+  if (!present && dossier_sans_retrait(sortie.place->dossier)) {
+    creer_directement(*sortie.place, octets, sortie.nom);
+    return {};
+  }
+  throw echec_ecriture(sortie.nom, raison);
 }
 
 }  // namespace
 
 FichierOuvert ouvrir_entree(const std::string& nom) {
-  const int numero = ::open(nom.c_str(), O_RDONLY | O_CLOEXEC);
-  if (numero < 0 && errno == ENOENT) throw EchecSysteme{"File '" + nom + "' does not exist"};
+  const int numero = sans_interruption([&] { return ::open(nom.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (numero < 0 && errno == ENOENT) throw EchecSysteme{"File " + citer(nom) + " does not exist"};
   if (numero < 0) throw echec_ouverture(nom, errno);
   auto entree = ouvert(numero, nom);
   // A directory opens for reading; refused here rather than read as an empty model.
@@ -313,8 +774,9 @@ FichierOuvert ouvrir_entree(const std::string& nom) {
 bool tenir_descripteurs_standard() {
   for (int numero = 0; numero <= 2; ++numero) {
     if (::fcntl(numero, F_GETFD) != -1 || errno != EBADF) continue;
-    // Read-only: a console line written there fails as on a closed descriptor.
-    int tenu = ::open("/dev/null", O_RDONLY);
+    // The other way round from the descriptor's use: reading 0 or writing 1 and 2 fails as on a
+    // closed descriptor.
+    int tenu = ::open("/dev/null", (numero == 0 ? O_WRONLY : O_RDONLY));
     if (tenu < 0) tenu = ::open("/", O_PATH | O_DIRECTORY);
     if (tenu < 0) return false;
     if (tenu != numero) {
@@ -327,64 +789,58 @@ bool tenir_descripteurs_standard() {
 }
 
 FichierOuvert ouvrir_sortie(const std::string& nom, const FichierOuvert& entree) {
-  // The identities are compared before the open, so the input is never touched through another
-  // path or a link; the second comparison catches a file swapped in between.
-  EtatFichier existant{};
-  if (::stat(nom.c_str(), &existant) == 0 && meme_fichier(existant, entree.etat)) {
-    throw EchecSysteme{"File already opened in another unit"};
-  }
-  int numero = ::open(nom.c_str(), O_WRONLY | O_CLOEXEC);
-  bool creee = false;
-  if (numero < 0 && errno == ENOENT) {
-    numero = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    creee = numero >= 0;
-    // A link to a missing file: its target is created, as before, and then kept.
-    if (numero < 0 && errno == EEXIST)
-      numero = ::open(nom.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  }
-  if (numero < 0) throw echec_ouverture(nom, errno);
-  auto sortie = ouvert(numero, nom);
-  if (meme_fichier(sortie.etat, entree.etat)) {
-    throw EchecSysteme{"File already opened in another unit"};
-  }
-  if (creee) {
-    // Created only to learn that it can be, with the errors of the open: removed at once, unless
-    // another file took the name meanwhile, so that a run that ends without writing leaves no
-    // file behind. Its permission bits, owner and group are those the written output will get.
-    // The descriptor stays open: its inode number is not given to another file of the run.
-    EtatFichier au_nom{};
-    if (::stat(nom.c_str(), &au_nom) == 0 && meme_fichier(au_nom, sortie.etat)) {
-      ::unlink(nom.c_str());
-    }
-    sortie.absente = true;
-  }
-  return sortie;
+  return ouvrir_comme(nom, Role{"the output", nom}, entree);
 }
 
-void remplacer_sortie(FichierOuvert sortie, std::string_view octets) {
+std::vector<std::string> remplacer_sortie(FichierOuvert sortie, std::string_view octets) {
+  if (sortie.par_descripteur) {
+    ecrire_au_descripteur(sortie, octets);
+    return {};
+  }
+  const Place& place = *sortie.place;
   EtatFichier actuel{};
-  const bool present = ::stat(sortie.nom.c_str(), &actuel) == 0;
+  const bool present =
+      ::fstatat(place.dossier.numero(), place.base.c_str(), &actuel, AT_SYMLINK_NOFOLLOW) == 0;
   if (!present && errno != ENOENT) throw echec_ecriture(sortie.nom, errno);
   if (present && !sortie.absente && meme_fichier(actuel, sortie.etat)) {
-    remplacer_fichier_ouvert(std::move(sortie), actuel, octets);
-  } else {
-    remplacer_au_nom(sortie, octets);
+    return remplacer_fichier_ouvert(sortie, actuel, octets);
   }
+  return remplacer_a_la_place(sortie, present, actuel, octets);
+}
+
+namespace {
+constexpr std::size_t taille_tampon_clavier = 4096;
+}  // namespace
+
+TamponClavier::TamponClavier(int numero) : numero_(numero) {}
+
+TamponClavier::int_type TamponClavier::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  // Only a run that asks reads: the others never need the memory.
+  if (!tampon_) tampon_ = std::make_unique<char[]>(taille_tampon_clavier);
+  const auto lus =
+      sans_interruption([&] { return ::read(numero_, tampon_.get(), taille_tampon_clavier); });
+  if (lus < 0) {
+    throw EchecSysteme{std::string("Cannot read standard input: ") + std::strerror(errno)};
+  }
+  if (lus == 0) return traits_type::eof();
+  setg(tampon_.get(), tampon_.get(), tampon_.get() + lus);
+  return traits_type::to_int_type(*gptr());
+}
+
+bool sortie_standard_rompue() {
+  EtatFichier etat{};
+  if (::fstat(1, &etat) != 0 || !(S_ISFIFO(etat.st_mode) || S_ISSOCK(etat.st_mode))) return false;
+  pollfd attente{.fd = 1, .events = POLLOUT, .revents = 0};
+  return ::poll(&attente, 1, 0) == 1 && (attente.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 namespace {
 
-// Where an absent file's name leads: its folders resolved.
-std::filesystem::path chemin_resolu(const std::string& nom) {
-  std::error_code erreur;
-  const auto chemin = std::filesystem::absolute(nom, erreur);
-  return erreur ? std::filesystem::path(nom) : std::filesystem::weakly_canonical(chemin, erreur);
-}
-
 // Two files opened as outputs are one: the same file, or two absent ones at one place.
 bool meme_sortie(const FichierOuvert& a, const FichierOuvert& b) {
   if (a.absente || b.absente) {
-    return a.absente && b.absente && chemin_resolu(a.nom) == chemin_resolu(b.nom);
+    return a.absente && b.absente && meme_place(*a.place, *b.place);
   }
   return meme_fichier(a.etat, b.etat);
 }
@@ -393,12 +849,15 @@ bool meme_sortie(const FichierOuvert& a, const FichierOuvert& b) {
 
 SortieDessin::SortieDessin(const std::string& nom, const FichierOuvert& entree,
                            const FichierOuvert& sortie)
-    : fichier_(ouvrir_sortie(nom, entree)) {
-  if (meme_sortie(fichier_, sortie)) throw EchecSysteme{"File already opened in another unit"};
+    : fichier_(ouvrir_comme(nom, Role{"the picture", nom}, entree)) {
+  if (meme_sortie(fichier_, sortie)) {
+    throw deja_ouvert(Role{"the picture", nom}, fichier_.place ? &*fichier_.place : nullptr,
+                      Role{"the output", sortie.nom}, sortie.place ? &*sortie.place : nullptr);
+  }
 }
 
-void SortieDessin::remplacer(std::string_view octets) {
-  remplacer_sortie(std::move(fichier_), octets);
+std::vector<std::string> SortieDessin::remplacer(std::string_view octets) {
+  return remplacer_sortie(std::move(fichier_), octets);
 }
 
 }  // namespace wyrzab

@@ -72,6 +72,16 @@ Commande seule(Commande::Action action) {
   return commande;
 }
 
+// An absolute name in the system's folders of devices and processes (doubled slashes count as
+// one).
+bool sous_dev_ou_proc(std::string_view nom) {
+  std::string propre;
+  for (const char c : nom) {
+    if (c != '/' || !propre.ends_with('/')) propre += c;
+  }
+  return propre.starts_with("/dev/") || propre.starts_with("/proc/");
+}
+
 Commande erreur_d_usage(std::string_view quoi, std::string_view argument,
                         std::string_view forme = usage) {
   Commande commande = seule(Commande::Action::erreur);
@@ -191,7 +201,14 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   }
   if (noms == 0) return commande;  // the dialogue asks for both names
   commande.action = Commande::Action::fichiers;
-  if (noms == 1) commande.sortie = sortie_par_defaut(commande.modele);
+  if (noms == 1) {
+    // /dev/stdin.zab, /proc/self/fd/0.zab: no place for a file.
+    if (sous_dev_ou_proc(commande.modele)) {
+      return erreur_d_usage("no output beside a model under /dev or /proc: name one for",
+                            commande.modele);
+    }
+    commande.sortie = sortie_par_defaut(commande.modele);
+  }
   return commande;
 }
 

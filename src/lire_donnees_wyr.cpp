@@ -526,7 +526,9 @@ ValeursContrainte relire_ligne(FichierWyr& fichier, const PointContrainte& point
   // The reader's console lines, which a file read again whole never gives, are not shown.
   std::ostringstream muet;
   Console console(muet);
-  LecteurWyr lecteur(fichier, console);
+  // On the heap, as the scan's own reader: the run's stack may be a few KiB.
+  const auto lecteur_tas = std::make_unique<LecteurWyr>(fichier, console);
+  LecteurWyr& lecteur = *lecteur_tas;
   LigneContrainte lue;
   try {
     for (std::size_t i = depart * pas_reperes; i <= r; ++i) {
@@ -544,7 +546,8 @@ ValeursContrainte relire_ligne(FichierWyr& fichier, const PointContrainte& point
 
 void lire_donnees_wyr(FichierWyr& fichier, Console& console, Modele& modele,
                       const ReglageAnticipation& reglage, Diagnostics* diagnostics) {
-  LectureDonnees(fichier, console, modele, reglage, diagnostics).lire();
+  // On the heap: its batch tables would take a fifth of a 20 KiB stack (`ulimit -s 20`).
+  std::make_unique<LectureDonnees>(fichier, console, modele, reglage, diagnostics)->lire();
 }
 
 std::vector<ValeursContrainte> lire_valeurs_etats(FichierWyr& fichier, const Modele& modele,

@@ -2,6 +2,7 @@
 #include "lire_lignes.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -550,8 +551,9 @@ std::string_view LecteurWyr::comme_le_lecteur(Bloc bloc, std::string_view texte)
 bool LecteurWyr::est_entree(Bloc bloc, std::string_view texte) {
   if (bloc == Bloc::contraintes && contient(texte, "CONTRAINTE")) return false;
   const auto formes = formes_du_bloc(bloc, texte);
-  TableZones table;
-  const Zones zones(comme_le_lecteur(bloc, texte), table);
+  // On the heap: a zone table takes a kilobyte, and the run's stack may be a few (`ulimit -s`).
+  const auto table = std::make_unique<TableZones>();
+  const Zones zones(comme_le_lecteur(bloc, texte), *table);
   return std::any_of(formes.begin(), formes.end(), [&zones](const Forme& forme) {
     return convient(forme, zones.nombre()) && zones.a_la_forme(forme.types);
   });
@@ -559,8 +561,9 @@ bool LecteurWyr::est_entree(Bloc bloc, std::string_view texte) {
 
 // Entries start with their number; headings and comments do not.
 bool LecteurWyr::ressemble_a_une_entree(Bloc bloc, std::string_view texte) {
-  TableZones table;
-  const Zones zones(comme_le_lecteur(bloc, texte), table);
+  // On the heap: a zone table takes a kilobyte, and the run's stack may be a few (`ulimit -s`).
+  const auto table = std::make_unique<TableZones>();
+  const Zones zones(comme_le_lecteur(bloc, texte), *table);
   return zones.nombre() > 0 && lxs_quel_terme(zones.zone(0)) == entier;
 }
 
@@ -623,8 +626,9 @@ void LecteurWyr::noter_mots_proches(const std::array<bool, 4>& absents) {
 // the first zone of the wrong type. Empty when it fits.
 std::string LecteurWyr::expliquer(Bloc bloc, std::string_view texte) {
   const auto formes = formes_du_bloc(bloc, texte);
-  TableZones table;
-  const Zones zones(comme_le_lecteur(bloc, texte), table);
+  // On the heap: a zone table takes a kilobyte, and the run's stack may be a few (`ulimit -s`).
+  const auto table = std::make_unique<TableZones>();
+  const Zones zones(comme_le_lecteur(bloc, texte), *table);
   const int n = zones.nombre();
   const auto attendu = [](const Forme& forme) {
     return std::string(forme.nom) + " expected " + std::string(forme.description) + ": ";

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <istream>
 #include <memory>
 #include <new>
@@ -47,10 +48,23 @@ Conversion convertir_fichier(const FichierOuvert& entree, Console& console,
   return conversion;
 }
 
+// The console is a pipe whose reader has gone (`| head`): the run ends without a word.
+struct ConsoleRompue {};
+
 // Every line written so far has reached the console, or the run fails.
 void verifier_console(std::ostream& ecran) {
   ecran.flush();
-  if (!ecran) throw EchecSysteme{"Cannot write to the console"};
+  if (ecran) return;
+  if (sortie_standard_rompue()) throw ConsoleRompue{};
+  throw EchecSysteme{"Cannot write to the console"};
+}
+
+// What a replaced file could not keep, as warnings about that file: they never change the status.
+void signaler_pertes(const std::vector<std::string>& pertes, const std::string& nom,
+                     std::ostream& erreurs) {
+  for (const auto& perte : pertes)
+    erreurs << ligne_de_place(nom, std::nullopt, "warning: " + perte);
+  erreurs.flush();
 }
 
 // The prompt is on the screen before the program waits for its answer. Every name starts as NULs.
@@ -100,8 +114,11 @@ int afficher(std::string_view texte, std::ostream& ecran) {
 int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs) {
   Console console(ecran);
   const auto entree = ouvrir_entree(commande.modele);
-  Diagnostics diagnostics;
-  const auto conversion = convertir_fichier(entree, console, std::nullopt, diagnostics, true);
+  const auto diagnostics_tas = std::make_unique<Diagnostics>();
+  Diagnostics& diagnostics = *diagnostics_tas;
+  const auto conversion_tas = std::make_unique<Conversion>(
+      convertir_fichier(entree, console, std::nullopt, diagnostics, true));
+  const Conversion& conversion = *conversion_tas;
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
   verifier_console(ecran);
   signaler_places(conversion, diagnostics, commande.avertissements, commande.modele, nullptr,
@@ -140,18 +157,26 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
                             commande.etiquettes.value_or(Etiquettes::automatique),
                             commande.coloration.value_or(Coloration::section)};
   }
-  Diagnostics diagnostics;
-  const auto conversion = convertir_fichier(entree, console, demande, diagnostics, false);
+  // The run's large objects live on the heap: its stack may be a few KiB (`ulimit -s 20`).
+  const auto diagnostics_tas = std::make_unique<Diagnostics>();
+  Diagnostics& diagnostics = *diagnostics_tas;
+  const auto conversion_tas =
+      std::make_unique<Conversion>(convertir_fichier(entree, console, demande, diagnostics, false));
+  const Conversion& conversion = *conversion_tas;
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
-  if (conversion.sortie) remplacer_sortie(std::move(sortie), *conversion.sortie);
+  if (conversion.sortie) {
+    signaler_pertes(remplacer_sortie(std::move(sortie), *conversion.sortie), fichierzab, erreurs);
+  }
   // Only now: these lines describe a file that has been written.
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
   verifier_console(ecran);
   signaler_places(conversion, diagnostics, commande.avertissements, fichierwyr, &fichierzab,
                   erreurs);
   // Last: the output and every line about it stand whatever becomes of the picture.
-  if (dessin && conversion.dessin) dessin->remplacer(*conversion.dessin);
+  if (dessin && conversion.dessin) {
+    signaler_pertes(dessin->remplacer(*conversion.dessin), *commande.dessin, erreurs);
+  }
   return conversion.statut;
 }
 
@@ -222,6 +247,8 @@ int executer(std::span<const std::string> arguments, std::istream& clavier, std:
         break;
     }
     return executer_ou_lever(commande, clavier, ecran, erreurs);
+  } catch (const ConsoleRompue&) {
+    return -SIGPIPE;
   } catch (const EchecSysteme& echec_systeme) {
     erreurs << "wyrzab: " << echec_systeme.raison << '\n' << std::flush;
   } catch (const std::bad_alloc&) {

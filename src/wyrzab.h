@@ -58,7 +58,9 @@ struct Conversion {
                                    bool modele_entier = true);
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts
-// are answered on `clavier`.
+// are answered on `clavier`. -SIGPIPE: the console is a pipe whose reader has gone, and nothing
+// was said; the entry then ends the process as that signal would, as the standard tools end
+// under `| head`.
 [[nodiscard]] int executer(std::span<const std::string> arguments, std::istream& clavier,
                            std::ostream& ecran, std::ostream& erreurs);
 

@@ -96,15 +96,29 @@ namespace {
                                   const std::filesystem::path& sortie,
                                   const std::filesystem::path& erreurs) {
   if (chdir(dossier.c_str()) != 0) _exit(127);
+  for (const auto& sous_dossier : lancement.dossiers) {
+    if (chdir(sous_dossier.c_str()) != 0) _exit(127);
+  }
+  // Whatever the test's own caller ignores (a background job ignores INT and QUIT), the binary
+  // starts with every signal at its default, and then with what the case asks.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) std::signal(signal, SIG_DFL);
+  }
   for (const int signal : lancement.signaux_ignores) {
     if (std::signal(signal, SIG_IGN) == SIG_ERR) _exit(126);
   }
-  const int in = open(entree.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = lancement.clavier_dossier ? open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                           : open(entree.c_str(), O_RDONLY | O_CLOEXEC);
   const int err = open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out = -1;
   switch (lancement.ecran) {
     case Ecran::fichier:
       out = open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (out >= 0 && !lancement.ecran_avant.empty() &&
+          write(out, lancement.ecran_avant.data(), lancement.ecran_avant.size()) !=
+              static_cast<ssize_t>(lancement.ecran_avant.size())) {
+        _exit(127);
+      }
       break;
     case Ecran::tube_ferme: {
       int tube[2];
@@ -131,10 +145,11 @@ namespace {
     _exit(126);
   }
   // After the change of user: a process limit met there would refuse the exec.
+  // No core file of a signal that ends the run lands among the files compared.
   const std::pair<int, std::optional<rlim_t>> limites[] = {
-      {RLIMIT_FSIZE, lancement.limite_taille},
-      {RLIMIT_AS, lancement.limite_memoire},
-      {RLIMIT_NPROC, lancement.limite_processus}};
+      {RLIMIT_FSIZE, lancement.limite_taille},    {RLIMIT_AS, lancement.limite_memoire},
+      {RLIMIT_NPROC, lancement.limite_processus}, {RLIMIT_NOFILE, lancement.limite_descripteurs},
+      {RLIMIT_STACK, lancement.limite_pile},      {RLIMIT_CORE, rlim_t{0}}};
   for (const auto& [ressource, valeur] : limites) {
     const rlimit limite{valeur.value_or(0), valeur.value_or(0)};
     if (valeur && setrlimit(ressource, &limite) != 0) _exit(126);
@@ -163,7 +178,9 @@ std::vector<std::string> environnement_de(const Lancement& lancement) {
       variables.emplace_back(texte);
     }
   }
-  if (lancement.limite_processus) options += ":detect_leaks=0";
+  // Nor under strace, whose tracing the leak check cannot share.
+  if (lancement.limite_processus || !lancement.strace.empty()) options += ":detect_leaks=0";
+  if (!lancement.options_sanitizer.empty()) options += ":" + lancement.options_sanitizer;
   if (options != "ASAN_OPTIONS=") variables.push_back(options);
   return variables;
 }
@@ -173,7 +190,17 @@ std::vector<std::string> environnement_de(const Lancement& lancement) {
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,
                         const Lancement& lancement) {
   // Built before the fork: the child only calls what is safe there.
-  std::vector<char*> argv{const_cast<char*>("wyrzab")};
+  std::vector<char*> argv;
+  std::string programme_strace = "strace";
+  std::vector<std::string> options_strace = {"-f", "-qq", "-o", "/dev/null"};
+  options_strace.insert(options_strace.end(), lancement.strace.begin(), lancement.strace.end());
+  options_strace.emplace_back("--");
+  if (!lancement.strace.empty()) {
+    argv.push_back(programme_strace.data());
+    for (auto& option : options_strace) argv.push_back(option.data());
+  }
+  std::string binaire_lance;
+  argv.push_back(const_cast<char*>("wyrzab"));
   for (const auto& argument : lancement.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
@@ -201,22 +228,47 @@ Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& d
     std::filesystem::copy_file(WYRZAB_BINAIRE, binaire);
     std::filesystem::permissions(binaire, lecture_et_passage);
   }
+  // Under strace, the binary is named by its path in the arguments, and strace is what starts.
+  std::filesystem::path programme = binaire;
+  if (!lancement.strace.empty()) {
+    binaire_lance = binaire.string();
+    argv[options_strace.size() + 1] = binaire_lance.data();
+    programme = "/usr/bin/strace";
+  }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0)
-    executer_enfant(dossier, binaire, argv.data(), environnement.data(), lancement, entree, sortie,
-                    erreurs);
+    executer_enfant(dossier, programme, argv.data(), environnement.data(), lancement, entree,
+                    sortie, erreurs);
   if (lancement.pendant) lancement.pendant(pid, dossier);
   int etat = 0;
   waitpid(pid, &etat, 0);
   Processus resultat;
   resultat.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+  resultat.signal = WIFSIGNALED(etat) ? WTERMSIG(etat) : 0;
   if (lancement.ecran == Ecran::fichier) resultat.sortie = lire_fichier(sortie);
   resultat.erreurs = lire_fichier(erreurs);
   std::filesystem::remove(entree);
   std::filesystem::remove(sortie);
   std::filesystem::remove(erreurs);
   return resultat;
+}
+
+std::optional<std::string> strace_absent() {
+  if (access("/usr/bin/strace", X_OK) != 0) return "strace is not installed";
+  const pid_t pid = fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    const int nul = open("/dev/null", O_WRONLY);
+    if (nul < 0 || dup2(nul, 1) < 0 || dup2(nul, 2) < 0) _exit(127);
+    execl("/usr/bin/strace", "strace", "-qq", "-o", "/dev/null", "/bin/true", nullptr);
+    _exit(127);
+  }
+  int etat = 0;
+  waitpid(pid, &etat, 0);
+  if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0)
+    return "strace cannot trace here (ptrace refused)";
+  return std::nullopt;
 }
 
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,

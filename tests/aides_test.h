@@ -76,7 +76,8 @@ class DossierTemporaire {
 };
 
 struct Processus {
-  int statut = -1;
+  int statut = -1;      // -1 when a signal ended it
+  int signal = 0;       // the signal that ended it
   std::string sortie;   // standard output
   std::string erreurs;  // standard error
 };
@@ -92,15 +93,29 @@ struct Lancement {
   bool sans_privileges = false;
   std::optional<rlim_t> limite_taille;  // bytes any file may hold, as `ulimit -f` sets it
   Ecran ecran = Ecran::fichier;
-  std::vector<int> signaux_en_attente;     // held back by the caller and pending from the start
-  std::vector<int> signaux_ignores;        // ignored by the caller, as nohup and `trap ''` do
-  bool clavier_ferme = false;              // standard input closed, as `<&-` does
-  bool erreurs_fermees = false;            // standard error closed, as `2>&-` does
-  std::optional<rlim_t> limite_memoire;    // bytes of address space, as `ulimit -v` sets it
-  std::optional<rlim_t> limite_processus;  // processes of the user, as `ulimit -u` sets it
+  std::vector<int> signaux_en_attente;        // held back by the caller and pending from the start
+  std::vector<int> signaux_ignores;           // ignored by the caller, as nohup and `trap ''` do
+  bool clavier_ferme = false;                 // standard input closed, as `<&-` does
+  bool erreurs_fermees = false;               // standard error closed, as `2>&-` does
+  std::optional<rlim_t> limite_memoire;       // bytes of address space, as `ulimit -v` sets it
+  std::optional<rlim_t> limite_processus;     // processes of the user, as `ulimit -u` sets it
+  std::optional<rlim_t> limite_descripteurs;  // open files, as `ulimit -n` sets it
+  std::optional<rlim_t> limite_pile;          // bytes of stack, as `ulimit -s` sets it
+  bool clavier_dossier = false;               // standard input is the run's folder
+  std::string ecran_avant;  // already in the standard output's file, which is not opened to append
+  // Run under strace with these options (`-e inject=...`): a failure or a signal at a chosen
+  // system call. See strace_absent.
+  std::vector<std::string> strace;
+  std::string options_sanitizer;  // added to ASAN_OPTIONS
+  // Folders entered one after the other below the run's folder, so that a path too long to be
+  // given at once can be the current folder.
+  std::vector<std::string> dossiers;
   // Run while the binary runs, before it is waited for: what happens to its files meanwhile.
   std::function<void(pid_t, const std::filesystem::path& dossier)> pendant;
 };
+
+// Why strace cannot serve here (absent, or tracing refused), or nothing.
+std::optional<std::string> strace_absent();
 
 // Runs the real wyrzab binary in `dossier`, `clavier` on its standard input (closed afterwards).
 Processus lancer_wyrzab(std::string_view clavier, const std::filesystem::path& dossier,

@@ -30,7 +30,7 @@ struct CasValeur {
 };
 
 TEST(LireReponse, ValueReadAndRestOfTheLineIgnored) {
-  const std::string longue(100, 'x');
+  const std::string longue(80, 'x');
   const CasValeur cas[] = {
       // Unquoted values and what ends them.
       {"frame.wyr\n", "frame.wyr", ""},
@@ -84,11 +84,10 @@ TEST(LireReponse, ValueReadAndRestOfTheLineIgnored) {
       {"123\n", "123", ""},
       {"12ab*x\n", "12ab*x", ""},
       {"*x\n", "*x", ""},
-      // 80 characters kept, the rest of the value consumed with its line.
-      {std::string(81, 'a') + "\nsuite", std::string(80, 'a'), "suite"},
+      // 80 characters fill the name; quotes and a repeat count are not part of it.
       {std::string(80, 'b') + "\n", std::string(80, 'b'), ""},
-      {"'" + longue + "' rest\nsuite", longue.substr(0, 80), "suite"},
-      {"5*" + longue + "\nsuite", longue.substr(0, 80), "suite"},
+      {"'" + longue + "' rest\nsuite", longue, "suite"},
+      {"5*" + longue + "\nsuite", longue, "suite"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.clavier);
@@ -156,6 +155,13 @@ TEST(LireReponse, InputFailures) {
       {"000*x\n", "Zero repeat count in item 1 of list input"},
       {"0*\n", "Zero repeat count in item 1 of list input"},
       {"0*'x'\n", "Zero repeat count in item 1 of list input"},
+      // Cut, two long names would lead to one file: refused, the whole value counted.
+      {std::string(81, 'a') + "\nsuite",
+       "Answer of 81 characters in item 1: a file name holds at most 80"},
+      {"'" + std::string(99, 'q') + "''x'\n",
+       "Answer of 101 characters in item 1: a file name holds at most 80"},
+      {"5*" + std::string(200, 'r') + "\n",
+       "Answer of 200 characters in item 1: a file name holds at most 80"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.clavier);

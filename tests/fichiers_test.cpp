@@ -129,10 +129,9 @@ TEST(RemplacerSortie, SignalMaskRestored) {
   }
 }
 
-// A termination signal that comes while the temporary exists: the temporary goes, the output
-// stays. Here the signal was already held back by the caller, so the process lives on and the
-// replacement fails; otherwise the signal ends it.
-TEST(RemplacerSortie, PendingSignalAbandonsTheReplacement) {
+// A signal the caller holds back was never delivered: it interrupts nothing, the output is
+// replaced, and the signal stays pending for the caller.
+TEST(RemplacerSortie, SignalHeldByTheCallerIsNoInterruption) {
   DossierTemporaire dossier;
   const auto sortie = dossier / "model.zab";
   ecrire_fichier(sortie, ancien);
@@ -143,22 +142,40 @@ TEST(RemplacerSortie, PendingSignalAbandonsTheReplacement) {
   ASSERT_EQ(sigprocmask(SIG_BLOCK, &terminaison, &avant), 0);
   ASSERT_EQ(raise(SIGTERM), 0);
 
-  try {
-    remplacer(sortie, nouveau);
-    ADD_FAILURE() << "replaced despite the signal";
-  } catch (const EchecSysteme& echec) {
-    EXPECT_EQ(echec.raison, "Cannot write file '" + sortie.string() + "': Interrupted system call");
-  }
-  EXPECT_EQ(lire_fichier(sortie), ancien);
+  remplacer(sortie, nouveau);
+
+  EXPECT_EQ(lire_fichier(sortie), nouveau);
   EXPECT_EQ(noms(dossier.chemin()), std::set<std::string>{"model.zab"});
   const auto pendant = masque_courant();
   EXPECT_EQ(sigismember(&pendant, SIGTERM), 1);
-
-  // The signal is taken from the queue before the mask comes back.
   int recu = 0;
   EXPECT_EQ(sigwait(&terminaison, &recu), 0);
   EXPECT_EQ(recu, SIGTERM);
   sigprocmask(SIG_SETMASK, &avant, nullptr);
+}
+
+// Named as a descriptor of the process, the output is written through it at its position: what
+// was there before stays, nothing is cut, and no file appears beside it.
+TEST(RemplacerSortie, DescriptorWrittenAtItsPosition) {
+  DossierTemporaire dossier;
+  const auto journal = dossier / "journal.txt";
+  const Descripteur fichier(::open(journal.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_GE(fichier.numero(), 0);
+  ASSERT_EQ(::write(fichier.numero(), "avant\n", 6), 6);
+  const std::string nom = "/dev/fd/" + std::to_string(fichier.numero());
+  const auto entree = ouvrir_entree(test::chemin_fixture("essai.wyr").string());
+
+  remplacer_sortie(ouvrir_sortie(nom, entree), nouveau);
+
+  ASSERT_EQ(::write(fichier.numero(), "apres\n", 6), 6);
+  EXPECT_EQ(lire_fichier(journal), "avant\n" + nouveau + "apres\n");
+  EXPECT_EQ(noms(dossier.chemin()), std::set<std::string>{"journal.txt"});
+  // A descriptor not open, or open only for reading, is no output.
+  EXPECT_THROW(static_cast<void>(ouvrir_sortie("/proc/self/fd/987", entree)), EchecSysteme);
+  const Descripteur lecture(::open(journal.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_THROW(
+      static_cast<void>(ouvrir_sortie("/dev/fd/" + std::to_string(lecture.numero()), entree)),
+      EchecSysteme);
 }
 
 // What happens at the output's name between its opening and its replacement: the new bytes end

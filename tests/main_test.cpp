@@ -4,15 +4,19 @@
 // replaced whole or left as it was, in place where a rename cannot serve, and no temporary left.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -98,6 +102,21 @@ std::vector<Cas> cas_de_pannes() {
        "wyrzab: Permission denied trying to open file 'model.zab'\n", ancien, ancien, true},
       {"OutputOnAFullDisk", essai_avec(""), "model.wyr\n/dev/full\n", 2, std::string(comptes_essai),
        "wyrzab: Cannot write file '/dev/full': No space left on device\n", std::nullopt},
+      // A name that ends with a slash can only be a folder: what is wrong with it is said.
+      {"OutputNameOfAMissingFolder", essai_avec(""), "model.wyr\nabsent/\n", 2, "",
+       "wyrzab: Cannot open file 'absent/': No such file or directory\n", std::nullopt},
+      {"OutputNameOfAFileAsAFolder", essai_avec(""), "model.wyr\nmodel.wyr/\n", 2, "",
+       "wyrzab: Cannot open file 'model.wyr/': Not a directory\n", std::nullopt},
+      {"OutputNameOfAFolder", essai_avec(""), "model.wyr\n./\n", 2, "",
+       "wyrzab: './' is a directory\n", std::nullopt},
+      // Cut to 80 characters, two long names would write one file.
+      {"AnswerLongerThanTheField", essai_avec(""), "model.wyr\n" + std::string(81, 'n') + "\n", 2,
+       "", "wyrzab: Answer of 81 characters in item 1: a file name holds at most 80\n",
+       std::nullopt},
+      {"OutputIsTheModel", essai_avec(""), "model.wyr\n./model.wyr\n", 2, "",
+       "wyrzab: File already opened in another unit: the output './model.wyr' is the model "
+       "'model.wyr' (through another path)\n",
+       std::nullopt},
   };
 }
 
@@ -180,6 +199,34 @@ TEST(BinaryWithArguments, NamesOptionsAndPlaces) {
        " nombre de noeuds :           3\r\n lecture noeud            2  : valeur illisible\r\n",
        "wyrzab: fins.wyr:6: lecture noeud            2  : valeur illisible\n",
        ""},
+      // A control character in a name is quoted as the shell writes it: the place keeps its form
+      // and nothing reaches the terminal.
+      {"NomAvecUnSautDeLigne",
+       {"fins\n\x1b[2J.wyr"},
+       1,
+       " nombre de noeuds :           3\r\n lecture noeud            2  : valeur illisible\r\n",
+       "wyrzab: 'fins'$'\\n'$'\\033''[2J.wyr':6: lecture noeud            2  : valeur illisible\n",
+       ""},
+      {"SortieAbsenteNomAvecEchappement",
+       {"essai.wyr", "absent/\x1b.zab"},
+       2,
+       "",
+       "wyrzab: Cannot open file 'absent/'$'\\033''.zab': No such file or directory\n",
+       ""},
+      // No file can be made beside a device or a process's descriptor.
+      {"ModeleDeDev",
+       {"/dev/stdin"},
+       2,
+       "",
+       "wyrzab: no output beside a model under /dev or /proc: name one for '/dev/stdin'" + usage,
+       ""},
+      {"ModeleDeProc",
+       {"//proc/self/fd/0"},
+       2,
+       "",
+       "wyrzab: no output beside a model under /dev or /proc: name one for '//proc/self/fd/0'" +
+           usage,
+       ""},
       {"ValeurHorsFormat",
        {"hors_format.wyr", "sortie.zab"},
        1,
@@ -195,6 +242,7 @@ TEST(BinaryWithArguments, NamesOptionsAndPlaces) {
     ecrire_fichier(dossier / "hors_format.wyr", fixture("hors_format.wyr"));
     ecrire_fichier(dossier / "fins.wyr", "STRUCTURE D ESSAI\r\nnoeuds 3\r" + std::string(200, '#') +
                                              "\n1 0. 0. 0.\r\n\r2 5. 0. 1.0E999\n3 5. 0. 4.\n");
+    fs::copy_file(dossier / "fins.wyr", dossier / "fins\n\x1b[2J.wyr");
     // Standard input holds answers that must not be read.
     const auto resultat =
         test::lancer_wyrzab("autre.wyr\nautre.zab\n", dossier.chemin(), false, c.arguments);
@@ -236,7 +284,7 @@ TEST(BinaryWithPicture, OptionsAndFiles) {
     bool dessin_avant = false;
     bool sans_privileges = false;
   };
-  const std::string meme = "wyrzab: File already opened in another unit\n";
+  const std::string deja = "wyrzab: File already opened in another unit: ";
   const CasDessin cas[] = {
       {"DessinEtSortie", {"--svg", "p.svg", "essai.wyr"}, 0, "", Dessin::nouveau, true},
       {"DessinRemplace",
@@ -255,10 +303,35 @@ TEST(BinaryWithPicture, OptionsAndFiles) {
       {"DessinEstLEntree",
        {"--svg", "./essai.wyr", "essai.wyr", "autre.zab"},
        2,
-       meme,
+       deja + "the picture './essai.wyr' is the model 'essai.wyr' (through another path)\n",
        Dessin::absent,
        false},
-      {"DessinEstLaSortie", {"--svg", "essai.zab", "essai.wyr"}, 2, meme, Dessin::absent, false},
+      {"DessinEstLaSortie",
+       {"--svg", "essai.zab", "essai.wyr"},
+       2,
+       deja + "the picture 'essai.zab' is the output 'essai.zab' (the same name)\n",
+       Dessin::absent,
+       false},
+      // A link to where the output will be: one file, refused before anything is written.
+      {"DessinLienVersLaSortieAbsente",
+       {"--svg", "lien.svg", "essai.wyr"},
+       2,
+       deja + "the picture 'lien.svg' is the output 'essai.zab' (through a symbolic link)\n",
+       Dessin::absent,
+       false},
+      {"DessinLienVersLEntree",
+       {"--svg", "entree.svg", "essai.wyr", "autre.zab"},
+       2,
+       deja + "the picture 'entree.svg' is the model 'essai.wyr' (through a symbolic link)\n",
+       Dessin::absent,
+       false},
+      // A link to a missing file, and the run stops: nothing appears at its target.
+      {"DessinLienPendantEtArret",
+       {"--svg", "pendant.svg", "fins.wyr", "essai.zab"},
+       1,
+       "wyrzab: fins.wyr:4: lecture noeud            2  : valeur illisible\n",
+       Dessin::absent,
+       false},
       {"DossierAbsent",
        {"--svg", "absent/p.svg", "essai.wyr"},
        2,
@@ -320,6 +393,9 @@ TEST(BinaryWithPicture, OptionsAndFiles) {
     fs::permissions(dossier / "ferme", fs::perms::owner_read | fs::perms::owner_exec |
                                            fs::perms::others_read | fs::perms::others_exec);
     if (c.dessin_avant) ecrire_fichier(dossier / "p.svg", ancien);
+    fs::create_symlink("essai.zab", dossier / "lien.svg");
+    fs::create_symlink("essai.wyr", dossier / "entree.svg");
+    fs::create_symlink("p.svg", dossier / "pendant.svg");
 
     const auto resultat = test::lancer_wyrzab("", dossier.chemin(), c.sans_privileges, c.arguments);
 
@@ -358,7 +434,7 @@ const std::string ancienne_sortie = std::string(3000, 'a') + "\r\n";
 std::set<std::string> entrees(const fs::path& dossier) {
   std::set<std::string> noms;
   for (const auto& entree : fs::recursive_directory_iterator(dossier)) {
-    noms.insert(fs::relative(entree.path(), dossier).string());
+    noms.insert(entree.path().lexically_relative(dossier).string());
   }
   return noms;
 }
@@ -769,10 +845,13 @@ enum class Apres {
   en_place,   // new bytes in the same file
   intacte,    // the old bytes in the same file
   absente,    // nothing at the name, as before the run
+  coupee,     // the same file, holding the beginning of the new bytes
 };
 
 struct CasEcriture {
   std::string nom;
+  // Why the case cannot be set up here (a tool, a file system, root), or nothing.
+  std::optional<std::string> (*manque)() = nullptr;
   void (*preparer)(const fs::path&) = nullptr;  // besides model.wyr (the small model)
   std::string clavier = "model.wyr\nmodel.zab\n";
   test::Lancement lancement{};
@@ -784,6 +863,8 @@ struct CasEcriture {
   bool disque_ram = false;                      // a full tmpfs on ram/ (root only)
   bool racine = false;                          // needs root to hand a file to another user
   void (*verifier)(const fs::path&) = nullptr;  // what else holds afterwards
+  int signal = 0;                               // the signal that ends the run
+  bool mode_garde = true;                       // the output keeps its permission bits
 };
 
 // A model that stops the run: the file ends before the counts.
@@ -803,6 +884,91 @@ void sortie_ancienne(const fs::path& d) {
   ecrire_fichier(d / "model.zab", ancienne_sortie);
 }
 
+// An access ACL as the system stores it: the owner rw, the user nobody rw, the group r, the
+// mask rw, the others r (`setfacl -m u:nobody:rw`).
+std::string acl_avec_personne() {
+  struct Entree {
+    std::uint16_t etiquette;
+    std::uint16_t droits;
+    std::uint32_t id;
+  };
+  constexpr std::uint32_t sans_id = 0xffffffff;
+  const Entree entrees_acl[] = {{0x01, 6, sans_id},
+                                {0x02, 6, 65534},
+                                {0x04, 4, sans_id},
+                                {0x10, 6, sans_id},
+                                {0x20, 4, sans_id}};
+  std::string octets(4, '\0');
+  octets[0] = 2;  // version
+  for (const auto& entree : entrees_acl) {
+    octets.append(reinterpret_cast<const char*>(&entree.etiquette), 2);
+    octets.append(reinterpret_cast<const char*>(&entree.droits), 2);
+    octets.append(reinterpret_cast<const char*>(&entree.id), 4);
+  }
+  return octets;
+}
+
+constexpr const char* nom_acl = "system.posix_acl_access";
+
+std::string attribut(const fs::path& chemin, const char* nom) {
+  std::string valeur(4096, '\0');
+  const auto n = ::getxattr(chemin.c_str(), nom, valeur.data(), valeur.size());
+  if (n < 0) return "(absent)";
+  valeur.resize(static_cast<std::size_t>(n));
+  return valeur;
+}
+
+void sortie_avec_acl_et_attribut(const fs::path& d) {
+  sortie_ancienne(d);
+  const auto sortie = d / "model.zab";
+  const std::string acl = acl_avec_personne();
+  ASSERT_EQ(::setxattr(sortie.c_str(), "user.wyrzab.origine", "essai", 5, 0), 0);
+  ASSERT_EQ(::setxattr(sortie.c_str(), nom_acl, acl.data(), acl.size(), 0), 0);
+}
+
+std::optional<std::string> attributs_refuses() {
+  const DossierTemporaire essai;
+  const auto fichier = essai / "f";
+  ecrire_fichier(fichier, "");
+  const std::string acl = acl_avec_personne();
+  if (::setxattr(fichier.c_str(), "user.x", "1", 1, 0) != 0 ||
+      ::setxattr(fichier.c_str(), nom_acl, acl.data(), acl.size(), 0) != 0) {
+    return std::string("the temporary folder's file system keeps no ACL or user attribute: ") +
+           std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
+// A folder where files can be created but none removed or renamed (`chattr +a`).
+bool marquer_ajout_seul(const fs::path& dossier, bool ajout) {
+  const int numero = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (numero < 0) return false;
+  int drapeaux = 0;
+  bool fait = ::ioctl(numero, FS_IOC_GETFLAGS, &drapeaux) == 0;
+  drapeaux = ajout ? (drapeaux | FS_APPEND_FL) : (drapeaux & ~FS_APPEND_FL);
+  fait = fait && ::ioctl(numero, FS_IOC_SETFLAGS, &drapeaux) == 0;
+  ::close(numero);
+  return fait;
+}
+
+std::optional<std::string> ajout_seul_refuse() {
+  const DossierTemporaire essai;
+  fs::create_directory(essai / "a");
+  if (!marquer_ajout_seul(essai / "a", true)) {
+    return std::string(
+               "no append-only folder here (root and a file system that keeps the flag): ") +
+           std::strerror(errno);
+  }
+  marquer_ajout_seul(essai / "a", false);
+  return std::nullopt;
+}
+
+void dossier_en_ajout_seul(const fs::path& d) {
+  fs::create_directory(d / "ajout");
+  ecrire_fichier(d / "ajout/model.zab", ancienne_sortie);
+  ASSERT_TRUE(marquer_ajout_seul(d / "ajout", true));
+}
+
 // Each case names only what differs from the defaults.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -810,6 +976,171 @@ std::vector<CasEcriture> cas_d_ecriture() {
   const std::string console_essai = std::string(invites) + std::string(comptes_essai);
   const auto console_fermee = "wyrzab: Cannot write to the console\n";
   return {
+      // What the old file carries goes over to the new one: an ACL that gives another user write
+      // access (without it the group would seem to have it) and a user attribute.
+      {.nom = "AclAndExtendedAttributesKept",
+       .manque = attributs_refuses,
+       .preparer = sortie_avec_acl_et_attribut,
+       .verifier =
+           [](const fs::path& d) {
+             EXPECT_EQ(attribut(d / "model.zab", nom_acl), acl_avec_personne());
+             EXPECT_EQ(attribut(d / "model.zab", "user.wyrzab.origine"), "essai");
+           }},
+      // A file system that does not implement chmod: the run completes and says what it could not
+      // keep (the temporary's own bits stay).
+      {.nom = "ChmodNotSupported",
+       .manque = test::strace_absent,
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             fs::permissions(d / "model.zab", fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read);
+           },
+       .lancement = {.strace = {"-e", "trace=fchmod", "-e", "inject=fchmod:error=EOPNOTSUPP"}},
+       .erreurs = "wyrzab: model.zab: warning: permission bits 0640 not kept (the file has 0600): "
+                  "Operation not supported\n",
+       .verifier =
+           [](const fs::path& d) { EXPECT_EQ(etat_de(d / "model.zab").st_mode, S_IFREG | 0600); },
+       .mode_garde = false},
+      {.nom = "ChmodNotImplemented",
+       .manque = test::strace_absent,
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             fs::permissions(d / "model.zab", fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+           },
+       .lancement = {.strace = {"-e", "trace=fchmod", "-e", "inject=fchmod:error=ENOSYS"}},
+       .erreurs = "wyrzab: model.zab: warning: permission bits 0644 not kept (the file has 0600): "
+                  "Function not implemented\n",
+       .mode_garde = false},
+      // Named as the standard output: written through the descriptor at its position, after what
+      // the caller wrote there and the console lines.
+      {.nom = "DevStdoutAtItsPosition",
+       .clavier = "model.wyr\n/dev/stdout\n",
+       .lancement = {.ecran_avant = "avant\n"},
+       .console = "avant\n" + console_essai + fixture("essai.zab"),
+       .apres = Apres::absente},
+      {.nom = "DevFd1AtItsPosition",
+       .lancement = {.arguments = {"model.wyr", "/dev/fd/1"}, .ecran_avant = "avant\n"},
+       .console = "avant\n" + std::string(comptes_essai) + fixture("essai.zab"),
+       .apres = Apres::absente},
+      {.nom = "ProcSelfFd1AtItsPosition",
+       .lancement = {.arguments = {"model.wyr", "/proc/self/fd/1"}, .ecran_avant = "avant\n"},
+       .console = "avant\n" + std::string(comptes_essai) + fixture("essai.zab"),
+       .apres = Apres::absente},
+      // Written in place (several links), but a size limit is found before the file is touched.
+      {.nom = "HardLinkSizeLimit",
+       .preparer =
+           [](const fs::path& d) {
+             sortie_ancienne(d);
+             fs::create_hard_link(d / "model.zab", d / "autre.zab");
+           },
+       .lancement = {.limite_taille = 1024},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot write file 'model.zab': File too large\n",
+       .apres = Apres::intacte,
+       .verifier =
+           [](const fs::path& d) { EXPECT_EQ(lire_fichier(d / "autre.zab"), ancienne_sortie); }},
+      // A disk that fills during the copy in place (no room could be reserved first): the file
+      // holds what was written, a plain beginning, and the message says how much.
+      {.nom = "HardLinkDiskFullDuringTheCopy",
+       .manque = test::strace_absent,
+       .preparer =
+           [](const fs::path& d) {
+             ecrire_fichier(d / "model.wyr", modele_de(300));
+             ecrire_fichier(d / "ram/model.zab", ancienne_sortie);
+             fs::create_hard_link(d / "ram/model.zab", d / "ram/autre.zab");
+           },
+       .clavier = "model.wyr\nram/model.zab\n",
+       .lancement = {.strace = {"-e", "trace=fallocate", "-e",
+                                "inject=fallocate:error=EOPNOTSUPP"}},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot write file 'ram/model.zab': No space left on device (the file "
+                  "holds the first 8192 of 17711 bytes written)\n",
+       .console = std::string(invites) + " nombre de noeuds :         300\r\n"
+                                         " nombre d appuis :            2\r\n"
+                                         " nombre d elements  :            2\r\n",
+       .sortie = "ram/model.zab",
+       .apres = Apres::coupee,
+       .disque_ram = true,
+       .verifier =
+           [](const fs::path& d) {
+             fs::create_directory(d / "complet");
+             const auto complet =
+                 test::lancer_wyrzab("", d / "complet", false, {"../model.wyr", "model.zab"});
+             ASSERT_EQ(complet.statut, 0);
+             const std::string attendu = lire_fichier(d / "complet/model.zab");
+             const std::string coupe = lire_fichier(d / "ram/model.zab");
+             EXPECT_EQ(coupe, attendu.substr(0, 8192));
+             EXPECT_EQ(lire_fichier(d / "ram/autre.zab"), coupe);
+           }},
+      // The output's folder cannot be opened (too many open files): the run fails and says so,
+      // before anything is written; it never falls back to writing in place.
+      {.nom = "FolderCannotBeOpened",
+       .preparer = sortie_ancienne,
+       .lancement = {.limite_descripteurs = 5},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot open file 'model.zab': Too many open files\n",
+       .console = std::string(invites),
+       .apres = Apres::intacte},
+      {.nom = "TemporaryCannotBeOpened",
+       .preparer = sortie_ancienne,
+       .lancement = {.limite_descripteurs = 6},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot write file 'model.zab': Too many open files\n",
+       .apres = Apres::intacte},
+      // A link to a missing file: the run that stops leaves nothing at its target; the one that
+      // writes creates the target, and the link stays.
+      {.nom = "DanglingLinkThenStop",
+       .preparer =
+           [](const fs::path& d) {
+             modele_qui_arrete(d);
+             fs::create_symlink("cible.zab", d / "model.zab");
+           },
+       .lancement = {.arguments = {"arret.wyr", "model.zab"}},
+       .statut = 1,
+       .erreurs = std::string(erreurs_arret),
+       .console = std::string(console_arret),
+       .sortie = "cible.zab",
+       .apres = Apres::absente,
+       .verifier = [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "model.zab")); }},
+      {.nom = "DanglingLinkWritten",
+       .preparer = [](const fs::path& d) { fs::create_symlink("cible.zab", d / "model.zab"); },
+       .sortie = "cible.zab",
+       .verifier = [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "model.zab")); }},
+      // A folder where files can be created but none removed or renamed: written as cp writes,
+      // in place, and nothing new is left.
+      {.nom = "AppendOnlyFolder",
+       .manque = ajout_seul_refuse,
+       .preparer = dossier_en_ajout_seul,
+       .clavier = "model.wyr\najout/model.zab\n",
+       .sortie = "ajout/model.zab",
+       .apres = Apres::en_place,
+       .verifier = [](const fs::path& d) { marquer_ajout_seul(d / "ajout", false); }},
+      {.nom = "AppendOnlyFolderNewOutput",
+       .manque = ajout_seul_refuse,
+       .preparer = dossier_en_ajout_seul,
+       .clavier = "model.wyr\najout/nouveau.zab\n",
+       .sortie = "ajout/nouveau.zab",
+       .verifier = [](const fs::path& d) { marquer_ajout_seul(d / "ajout", false); }},
+      // Standard input that cannot be read: the dialogue names the reason.
+      {.nom = "KeyboardIsAFolder",
+       .preparer = sortie_ancienne,
+       .lancement = {.clavier_dossier = true},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot read standard input: Is a directory\n",
+       .console = " nom du fichier wyr :\r\n",
+       .apres = Apres::intacte},
+      {.nom = "KeyboardClosed",
+       .preparer = sortie_ancienne,
+       .lancement = {.clavier_ferme = true},
+       .statut = 2,
+       .erreurs = "wyrzab: Cannot read standard input: Bad file descriptor\n",
+       .console = " nom du fichier wyr :\r\n",
+       .apres = Apres::intacte},
+      // Very little stack: nothing large lives there.
+      {.nom = "StackOf20KiB", .preparer = sortie_ancienne, .lancement = {.limite_pile = 20 << 10}},
       {.nom = "ReplacedWithItsPermissions",
        .preparer =
            [](const fs::path& d) {
@@ -850,12 +1181,10 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .sortie = "ram/model.zab",
        .apres = Apres::intacte,
        .disque_ram = true},
-      {.nom = "InterruptionWhileWriting",
+      // A signal the caller holds back was never delivered: it interrupts nothing.
+      {.nom = "InterruptHeldByTheCaller",
        .preparer = sortie_ancienne,
-       .lancement = {.signaux_en_attente = {SIGINT}},
-       .statut = 2,
-       .erreurs = "wyrzab: Cannot write file 'model.zab': Interrupted system call\n",
-       .apres = Apres::intacte},
+       .lancement = {.signaux_en_attente = {SIGINT}}},
       // Two levels of links, relative to their folders: the links stay, the final target is new.
       {.nom = "SymbolicLink",
        .preparer =
@@ -914,11 +1243,27 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .racine = true,
        .verifier = [](const fs::path& d) { EXPECT_EQ(etat_de(d / "model.zab").st_uid, 0U); }},
       // The console fails before the output would be replaced: it stays as it was.
+      // The console's reader has gone (`| head`): the run ends by the signal, without a word, as
+      // the standard tools do; the output stays as it was.
       {.nom = "ConsolePipeClosed",
        .preparer = sortie_ancienne,
        .lancement = {.ecran = test::Ecran::tube_ferme},
+       .statut = -1,
+       .console = std::nullopt,
+       .apres = Apres::intacte,
+       .signal = SIGPIPE},
+      {.nom = "ConsolePipeClosedCheck",
+       .preparer = sortie_ancienne,
+       .lancement = {.arguments = {"--check", "model.wyr"}, .ecran = test::Ecran::tube_ferme},
+       .statut = -1,
+       .console = std::nullopt,
+       .apres = Apres::intacte,
+       .signal = SIGPIPE},
+      // A caller that ignores the signal gets a failure, still without a word.
+      {.nom = "ConsolePipeClosedSignalIgnored",
+       .preparer = sortie_ancienne,
+       .lancement = {.ecran = test::Ecran::tube_ferme, .signaux_ignores = {SIGPIPE}},
        .statut = 2,
-       .erreurs = console_fermee,
        .console = std::nullopt,
        .apres = Apres::intacte},
       {.nom = "ConsoleOnDevFull",
@@ -1078,35 +1423,47 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .erreurs = "wyrzab: Cannot write file 'nouveau.zab': File too large\n",
        .sortie = "nouveau.zab",
        .apres = Apres::absente},
-      {.nom = "NouvelleSortieInterruption",
+      {.nom = "NouvelleSortieInterruptionRetenue",
        .clavier = "model.wyr\nnouveau.zab\n",
        .lancement = {.signaux_en_attente = {SIGINT}},
-       .statut = 2,
-       .erreurs = "wyrzab: Cannot write file 'nouveau.zab': Interrupted system call\n",
-       .sortie = "nouveau.zab",
-       .apres = Apres::absente},
+       .sortie = "nouveau.zab"},
   };
 }
 
-// Every signal whose default action ends the process is held back while the temporary exists,
-// as an interrupt is: one that came meanwhile (here pending from the start) removes the
-// temporary and leaves the output as it was.
+// Every signal whose default action ends the process, sent while the temporary exists (strace
+// sends it as the temporary is flushed): the temporary is removed, the output stays as it was,
+// and the run ends by that signal. The faults' numbers too, as a watchdog sends them. And the
+// same signals held back by the caller from the start: never delivered, they interrupt nothing.
 std::vector<CasEcriture> cas_de_signaux() {
   const std::pair<const char*, int> signaux[] = {
-      {"SIGHUP", SIGHUP},    {"SIGTERM", SIGTERM}, {"SIGQUIT", SIGQUIT}, {"SIGXCPU", SIGXCPU},
-      {"SIGALRM", SIGALRM},  {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGVTALRM", SIGVTALRM},
-      {"SIGPROF", SIGPROF},  {"SIGPWR", SIGPWR},   {"SIGPOLL", SIGPOLL}, {"SIGRTMIN", SIGRTMIN},
-      {"SIGRTMAX", SIGRTMAX}};
+      {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},     {"SIGTERM", SIGTERM}, {"SIGQUIT", SIGQUIT},
+      {"SIGXCPU", SIGXCPU},     {"SIGALRM", SIGALRM},   {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},   {"SIGPWR", SIGPWR},   {"SIGPOLL", SIGPOLL},
+      {"SIGRTMIN", SIGRTMIN},   {"SIGRTMAX", SIGRTMAX}, {"SIGABRT", SIGABRT}, {"SIGSEGV", SIGSEGV},
+      {"SIGBUS", SIGBUS},       {"SIGSYS", SIGSYS},     {"SIGTRAP", SIGTRAP}, {"SIGFPE", SIGFPE},
+      {"SIGILL", SIGILL}};
   std::vector<CasEcriture> cas;
   for (const auto& [nom, signal] : signaux) {
-    CasEcriture c;
-    c.nom = nom;
-    c.preparer = sortie_ancienne;
-    c.lancement.signaux_en_attente = {signal};
-    c.statut = 2;
-    c.erreurs = "wyrzab: Cannot write file 'model.zab': Interrupted system call\n";
-    c.apres = Apres::intacte;
-    cas.push_back(std::move(c));
+    CasEcriture recu;
+    recu.nom = std::string(nom) + "WhileTheTemporaryExists";
+    recu.manque = test::strace_absent;
+    recu.preparer = sortie_ancienne;
+    recu.lancement.strace = {"-e", "trace=fsync", "-e",
+                             "inject=fsync:signal=" + std::to_string(signal) + ":when=1"};
+    // The sanitizer's own handlers would turn a fault's number into a report.
+    recu.lancement.options_sanitizer =
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:"
+        "handle_sigtrap=0";
+    recu.statut = -1;
+    recu.signal = signal;
+    recu.apres = Apres::intacte;
+    cas.push_back(std::move(recu));
+
+    CasEcriture retenu;
+    retenu.nom = std::string(nom) + "HeldByTheCaller";
+    retenu.preparer = sortie_ancienne;
+    retenu.lancement.signaux_en_attente = {signal};
+    cas.push_back(std::move(retenu));
   }
   return cas;
 }
@@ -1119,6 +1476,15 @@ TEST_P(Ecriture, StatusMessageAndOutput) {
   DossierTemporaire dossier;
   fs::permissions(dossier.chemin(), fs::perms::all);  // reachable by nobody
   if (c.racine && geteuid() != 0) GTEST_SKIP() << "only root has files that nobody may not own";
+  if (c.manque) {
+    if (const auto raison = c.manque()) GTEST_SKIP() << *raison;
+  }
+  if (c.lancement.limite_descripteurs && sous_sanitizer) {
+    GTEST_SKIP() << "the sanitizer needs descriptors of its own during the conversion";
+  }
+  if (c.lancement.limite_pile && sous_sanitizer) {
+    GTEST_SKIP() << "a stack of a few KiB cannot hold a binary under the address sanitizer";
+  }
   std::optional<DisqueRam> ram;
   if (c.disque_ram) {
     // 8 KiB: the old output takes one page, and the new one fills the other part-way through.
@@ -1139,6 +1505,7 @@ TEST_P(Ecriture, StatusMessageAndOutput) {
   const auto resultat = test::lancer_wyrzab(c.clavier, dossier.chemin(), c.lancement);
 
   EXPECT_EQ(resultat.statut, c.statut);
+  EXPECT_EQ(resultat.signal, c.signal);
   EXPECT_EQ(resultat.erreurs, c.erreurs);
   if (c.console) {
     EXPECT_EQ(resultat.sortie, *c.console);
@@ -1149,7 +1516,9 @@ TEST_P(Ecriture, StatusMessageAndOutput) {
   } else {
     const auto apres = etat_de(sortie);
     // The permission bits are kept; a new file has those the creation mask leaves.
-    EXPECT_EQ(apres.st_mode, avant ? avant->st_mode : S_IFREG | (0666 & ~masque_de_creation()));
+    if (c.mode_garde) {
+      EXPECT_EQ(apres.st_mode, avant ? avant->st_mode : S_IFREG | (0666 & ~masque_de_creation()));
+    }
     if (avant) {
       EXPECT_EQ(apres.st_nlink, avant->st_nlink);
     }
@@ -1157,8 +1526,10 @@ TEST_P(Ecriture, StatusMessageAndOutput) {
       if (avant) {
         EXPECT_EQ(apres.st_ino == avant->st_ino, c.apres != Apres::remplacee);
       }
-      EXPECT_EQ(lire_fichier(sortie),
-                c.apres == Apres::intacte ? ancienne_sortie : fixture("essai.zab"));
+      if (c.apres != Apres::coupee) {
+        EXPECT_EQ(lire_fichier(sortie),
+                  c.apres == Apres::intacte ? ancienne_sortie : fixture("essai.zab"));
+      }
     }
   }
   if (c.verifier) c.verifier(dossier.chemin());
@@ -1168,6 +1539,142 @@ INSTANTIATE_TEST_SUITE_P(Binary, Ecriture, testing::ValuesIn(cas_d_ecriture()),
                          [](const auto& parametre) { return parametre.param.nom; });
 INSTANTIATE_TEST_SUITE_P(Signaux, Ecriture, testing::ValuesIn(cas_de_signaux()),
                          [](const auto& parametre) { return parametre.param.nom; });
+
+// A signal at any moment, here at each file status the run asks for in turn (strace sends it
+// there): the run ends by it, and nothing is left at the name of an output that was absent, nor
+// at a dangling link's target, nor beside them; only what was written whole.
+TEST(BinarySignalAtStartUp, NoFileLeftAtAnyMoment) {
+  if (const auto raison = test::strace_absent()) GTEST_SKIP() << *raison;
+  DossierTemporaire dossier;
+  ecrire_fichier(dossier / "model.wyr", fixture("essai.wyr"));
+  fs::create_symlink("cible.svg", dossier / "lien.svg");
+  const auto avant = entrees(dossier.chemin());
+  bool complete = false;
+  for (int appel = 1; appel <= 200 && !complete; ++appel) {
+    SCOPED_TRACE(appel);
+    test::Lancement lancement;
+    lancement.arguments = {"--svg", "lien.svg", "model.wyr", "nouveau.zab"};
+    lancement.strace = {
+        "-e", "trace=newfstatat,fstat,statx", "-e",
+        "inject=newfstatat,fstat,statx:signal=SIGTERM:when=" + std::to_string(appel)};
+    const auto resultat = test::lancer_wyrzab("", dossier.chemin(), lancement);
+    complete = resultat.signal == 0;
+    if (complete) {
+      // Past the last status asked for: the run went through.
+      EXPECT_EQ(resultat.statut, 0);
+      EXPECT_EQ(lire_fichier(dossier / "nouveau.zab"), fixture("essai.zab"));
+      EXPECT_TRUE(fs::is_regular_file(dossier / "cible.svg"));
+    } else {
+      // Ended before the output was written: nothing new. Ended between the output and the
+      // picture: the output is whole, and the picture absent.
+      EXPECT_EQ(resultat.signal, SIGTERM);
+      auto attendues = avant;
+      if (fs::exists(dossier / "nouveau.zab")) {
+        EXPECT_EQ(lire_fichier(dossier / "nouveau.zab"), fixture("essai.zab"));
+        attendues.insert("nouveau.zab");
+      }
+      EXPECT_EQ(entrees(dossier.chemin()), attendues);
+    }
+    fs::remove(dossier / "nouveau.zab");
+  }
+  EXPECT_TRUE(complete) << "the run never went through";
+}
+
+// Relative names under a current folder whose path is longer than the system takes in one piece:
+// every step is relative to an open folder, so a new output, an existing one and the picture are
+// written as anywhere else.
+TEST(BinaryDeepFolder, RelativeNamesUnderAPathOfMoreThan4096Bytes) {
+  DossierTemporaire dossier;
+  const std::string niveau(200, 'p');
+  constexpr int niveaux = 25;  // 5000 bytes and more
+  std::vector<std::string> chemin(niveaux, niveau);
+  int courant = ::open(dossier.chemin().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(courant, 0);
+  for (const auto& nom : chemin) {
+    ASSERT_EQ(::mkdirat(courant, nom.c_str(), 0755), 0);
+    const int suivant = ::openat(courant, nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(courant);
+    ASSERT_GE(suivant, 0);
+    courant = suivant;
+  }
+  const auto ecrire_au_fond = [&](const char* nom, std::string_view octets) {
+    const int fichier = ::openat(courant, nom, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fichier, 0);
+    ASSERT_EQ(::write(fichier, octets.data(), octets.size()), static_cast<ssize_t>(octets.size()));
+    ::close(fichier);
+  };
+  const auto lire_au_fond = [&](const char* nom) {
+    std::string octets(1 << 16, '\0');
+    const int fichier = ::openat(courant, nom, O_RDONLY | O_CLOEXEC);
+    if (fichier < 0) return std::string("(absent)");
+    const auto n = ::read(fichier, octets.data(), octets.size());
+    ::close(fichier);
+    octets.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return octets;
+  };
+  ecrire_au_fond("model.wyr", fixture("essai.wyr"));
+  ecrire_au_fond("ancien.zab", ancienne_sortie);
+  for (const char* sortie : {"nouveau.zab", "ancien.zab"}) {
+    SCOPED_TRACE(sortie);
+    test::Lancement lancement;
+    lancement.arguments = {"--svg", "p.svg", "model.wyr", sortie};
+    lancement.dossiers = chemin;
+    const auto resultat = test::lancer_wyrzab("", dossier.chemin(), lancement);
+    EXPECT_EQ(resultat.statut, 0);
+    EXPECT_EQ(resultat.erreurs, "");
+    EXPECT_EQ(lire_au_fond(sortie), fixture("essai.zab"));
+    EXPECT_TRUE(lire_au_fond("p.svg").ends_with("</svg>\n"));
+  }
+  // Taken apart from the bottom: a path this long is beyond the scratch folder's own removal.
+  for (int n = niveaux; n > 0; --n) {
+    for (const char* nom : {"model.wyr", "ancien.zab", "nouveau.zab", "p.svg"}) {
+      ::unlinkat(courant, nom, 0);
+    }
+    const int parent = ::openat(courant, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(courant);
+    courant = parent;
+    ::unlinkat(courant, niveau.c_str(), AT_REMOVEDIR);
+  }
+  ::close(courant);
+}
+
+// Extreme limits: a stack of a few KiB (see the row StackOf20KiB) and an address space around
+// 6 MB, where the libraries barely fit, every 100 KiB from where the system cannot even load the
+// program to where it converts. The run never crashes: it works, or ends with status 2 and "Out
+// of memory" (or the loader refuses it), the output as it was.
+TEST(BinaryExtremeLimits, AddressSpaceAround6MB) {
+  if (sous_sanitizer) {
+    GTEST_SKIP() << "an address-space limit cannot hold a binary under the address sanitizer";
+  }
+  const std::vector<std::vector<std::string>> commandes = {{"--version"}, {"model.wyr"}};
+  for (rlim_t kio = 5400; kio <= 7200; kio += 100) {
+    for (const auto& arguments : commandes) {
+      SCOPED_TRACE(std::to_string(kio) + " KiB, " + arguments.front());
+      DossierTemporaire dossier;
+      ecrire_fichier(dossier / "model.wyr", fixture("essai.wyr"));
+      ecrire_fichier(dossier / "model.zab", ancienne_sortie);
+      test::Lancement lancement;
+      lancement.arguments = arguments;
+      lancement.limite_memoire = kio << 10;
+      const auto resultat = test::lancer_wyrzab("", dossier.chemin(), lancement);
+      EXPECT_EQ(resultat.signal, 0);
+      const auto contenu = lire_fichier(dossier / "model.zab");
+      if (resultat.statut == 0) {
+        EXPECT_EQ(resultat.erreurs, "");
+        EXPECT_TRUE(contenu == ancienne_sortie || contenu == fixture("essai.zab"));
+      } else if (resultat.statut == 127) {
+        EXPECT_TRUE(resultat.erreurs.find("error while loading shared libraries") !=
+                    std::string::npos)
+            << resultat.erreurs;
+      } else {
+        EXPECT_EQ(resultat.statut, 2);
+        EXPECT_EQ(resultat.erreurs, "wyrzab: Out of memory\n");
+        EXPECT_EQ(contenu, ancienne_sortie);
+      }
+      EXPECT_EQ(entrees(dossier.chemin()), (std::set<std::string>{"model.wyr", "model.zab"}));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace wyrzab

@@ -162,7 +162,8 @@ TEST(Executer, DialogueAndFileFailures) {
       {"MemeFichierMemeNom",
        preparer_essai,
        "'@/essai.wyr'\n'@/essai.wyr'\n",
-       "File already opened in another unit",
+       "File already opened in another unit: the output '@/essai.wyr' is the model '@/essai.wyr' "
+       "(the same name)",
        {{"essai.wyr", essai}}},
       {"MemeFichierAutreChemin",
        [](const fs::path& d) {
@@ -170,7 +171,8 @@ TEST(Executer, DialogueAndFileFailures) {
          fs::create_directory(d / "sous");
        },
        "'@/essai.wyr'\n'@/sous/.././essai.wyr'\n",
-       "File already opened in another unit",
+       "File already opened in another unit: the output '@/sous/.././essai.wyr' is the model "
+       "'@/essai.wyr' (through another path)",
        {{"essai.wyr", essai}}},
       {"MemeFichierLienSymbolique",
        [](const fs::path& d) {
@@ -178,7 +180,8 @@ TEST(Executer, DialogueAndFileFailures) {
          fs::create_symlink(d / "essai.wyr", d / "lien.zab");
        },
        "'@/essai.wyr'\n'@/lien.zab'\n",
-       "File already opened in another unit",
+       "File already opened in another unit: the output '@/lien.zab' is the model '@/essai.wyr' "
+       "(through a symbolic link)",
        {{"essai.wyr", essai}, {"lien.zab", essai}}},
       {"MemeFichierLienPhysique",
        [](const fs::path& d) {
@@ -186,7 +189,8 @@ TEST(Executer, DialogueAndFileFailures) {
          fs::create_hard_link(d / "essai.wyr", d / "lien.zab");
        },
        "'@/essai.wyr'\n'@/lien.zab'\n",
-       "File already opened in another unit",
+       "File already opened in another unit: the output '@/lien.zab' is the model '@/essai.wyr' "
+       "(hard links to one file)",
        {{"essai.wyr", essai}, {"lien.zab", essai}}},
       {"SortieDansDossierAbsent",
        preparer_essai,
@@ -445,7 +449,9 @@ TEST(Binary, DialogueFailures) {
       {"'absent model.wyr'\r\nsortie.zab\r\n", invites(),
        "wyrzab: File 'absent model.wyr' does not exist\n"},
       {"absent model.wyr\nsortie.zab\n", invites(), "wyrzab: File 'absent' does not exist\n"},
-      {"essai.wyr\n./essai.wyr\n", invites(), "wyrzab: File already opened in another unit\n"},
+      {"essai.wyr\n./essai.wyr\n", invites(),
+       "wyrzab: File already opened in another unit: the output './essai.wyr' is the model "
+       "'essai.wyr' (through another path)\n"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.clavier);
@@ -544,12 +550,14 @@ TEST(ExecuterWithNames, FileFailures) {
       {"NomVide", {"", "@/sortie.zab"}, "File '' does not exist", {{"sortie.zab", std::nullopt}}},
       {"SortieEstLEntree",
        {"@/essai.wyr", "@/./essai.wyr"},
-       "File already opened in another unit",
+       "File already opened in another unit: the output '@/./essai.wyr' is the model "
+       "'@/essai.wyr' (through another path)",
        {{"essai.wyr", essai}}},
       // The default output of a model already named .zab is the model itself.
       {"SortieParDefautEstLEntree",
        {"@/essai.zab"},
-       "File already opened in another unit",
+       "File already opened in another unit: the output '@/essai.zab' is the model '@/essai.zab' "
+       "(the same name)",
        {{"essai.zab", essai}}},
       {"SortieDansDossierAbsent",
        {"@/essai.wyr", "@/absent/sortie.zab"},
