@@ -261,17 +261,20 @@ void Diagnostics::marquer(Marque::Objet objet, std::int32_t numero, std::string 
   marques_.push_back({objet, numero, std::move(texte)});
 }
 
-std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
-  std::vector<const Avertissement*> ordre;
-  ordre.reserve(montres_.size());
-  for (const auto& a : montres_) ordre.push_back(&a);
+std::vector<Diagnostics::AvertissementMontre> Diagnostics::liste_avertissements() const {
+  std::vector<AvertissementMontre> liste;
+  liste.reserve(montres_.size());
+  for (const auto& a : montres_) liste.push_back({a.sorte, a.ligne, a.texte});
   // Found in reading order, then writing order: shown in the order of the input's lines.
-  std::stable_sort(ordre.begin(), ordre.end(), [](const Avertissement* a, const Avertissement* b) {
-    return a->ligne < b->ligne;
-  });
+  std::stable_sort(liste.begin(), liste.end(),
+                   [](const auto& a, const auto& b) { return a.ligne < b.ligne; });
+  return liste;
+}
+
+std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
   std::string lignes;
-  for (const Avertissement* a : ordre) {
-    lignes += ligne_de_place(nom, a->ligne, "warning: " + a->texte);
+  for (const auto& a : liste_avertissements()) {
+    lignes += ligne_de_place(nom, a.ligne, "warning: " + std::string(a.texte));
   }
   for (std::size_t s = 0; s < sortes_avertissements; ++s) {
     const std::int64_t caches = comptes_[s] - avertissements_montres;
@@ -284,14 +287,20 @@ std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
   return lignes;
 }
 
-std::string Diagnostics::ligne_note(std::string_view nom) const {
-  if (!court_) return {};
+std::optional<Diagnostics::Note> Diagnostics::note() const {
+  if (!court_) return std::nullopt;
   const auto& [bloc, lues] = *court_;
-  std::string texte = "note: this ";
+  std::string texte = "this ";
   texte += ce_qui_ouvre(bloc.bloc);
   texte += " expected " + compte(bloc.attendues, entree_du_bloc(bloc.bloc)) + ", " +
            en_chiffres(lues) + " read before the end of the file";
-  return ligne_de_place(nom, bloc.ligne, texte);
+  return Note{bloc.ligne, std::move(texte)};
+}
+
+std::string Diagnostics::ligne_note(std::string_view nom) const {
+  const auto une_note = note();
+  if (!une_note) return {};
+  return ligne_de_place(nom, une_note->ligne, "note: " + une_note->texte);
 }
 
 std::string ligne_de_place(std::string_view nom, std::optional<std::int64_t> ligne,

@@ -63,6 +63,20 @@ class Diagnostics {
   void marquer(Marque::Objet objet, std::int32_t numero, std::string texte);
   [[nodiscard]] MarquesDessin marques() const { return {marques_, nombre_avertissements()}; }
 
+  // The warnings shown, in the order of their input lines, for whoever lists them otherwise.
+  struct AvertissementMontre {
+    SorteAvertissement sorte;
+    std::int64_t ligne;
+    std::string_view texte;  // as it follows "warning: "
+  };
+  [[nodiscard]] std::vector<AvertissementMontre> liste_avertissements() const;
+  // The note for a stop found at the end of the file: its line and its text after "note: ".
+  struct Note {
+    std::int64_t ligne;
+    std::string texte;
+  };
+  [[nodiscard]] std::optional<Note> note() const;
+
   // The warning lines of the model named `nom`, in the order of their input lines, then for each
   // kind that had more than avertissements_montres a line with the count of those not shown.
   [[nodiscard]] std::string lignes_avertissements(std::string_view nom) const;

@@ -13,12 +13,15 @@ namespace wyrzab {
 namespace {
 
 constexpr std::string_view usage =
-    "wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]";
-constexpr std::string_view usage_verification = "wyrzab --check [--no-warnings] [--] MODEL";
+    "wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
+    "[--] [MODEL [OUTPUT]]";
+constexpr std::string_view usage_verification =
+    "wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL";
 
 constexpr std::string_view aide =
-    "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"
-    "       wyrzab --check [--no-warnings] [--] MODEL\n"
+    "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT]\n"
+    "              [--] [MODEL [OUTPUT]]\n"
+    "       wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL\n"
     "\n"
     "Converts the wyr model MODEL into the zab model OUTPUT (by default MODEL with its\n"
     "extension replaced by .zab). Without a name, asks for both names on the console.\n"
@@ -32,8 +35,12 @@ constexpr std::string_view aide =
     "  --view VIEW      the picture's view (--view=VIEW; only with --svg): xy, xz or yz\n"
     "                   face-on, iso axonometric with z up; by default face-on in the plane\n"
     "                   when all nodes share one coordinate, else iso\n"
-    "  --check          read and check MODEL and write no file: the console lines of a\n"
-    "                   conversion, a summary, and the status the conversion would have\n"
+    "  --json REPORT    also write the model and what the conversion made of it into the\n"
+    "                   JSON file REPORT (--json=REPORT; schema in wyrzab(1)); with --check,\n"
+    "                   the only file written\n"
+    "  --check          read and check MODEL and write no file but REPORT: the console\n"
+    "                   lines of a conversion, a summary, and the status the conversion\n"
+    "                   would have\n"
     "  --               end of the options: the names after it may start with '-'\n"
     "\n"
     "Warnings, on standard error as MODEL:LINE: warning: TEXT, at most 20 of each kind:\n"
@@ -105,7 +112,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       }
       const auto egal = argument.find('=');
       const std::string_view option = std::string_view(argument).substr(0, egal);
-      if (option != "--svg" && option != "--view") {
+      if (option != "--svg" && option != "--view" && option != "--json") {
         return erreur_d_usage("unknown option", argument);
       }
       std::string valeur;
@@ -116,10 +123,15 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       } else {
         return erreur_d_usage("missing value after", argument);
       }
-      if (option == "--svg") {
-        if (commande.dessin) return erreur_d_usage("repeated option", argument);
-        commande.dessin = std::move(valeur);
-        dessin_demande = argument;
+      if (option == "--svg" || option == "--json") {
+        auto& fichier = option == "--svg" ? commande.dessin : commande.rapport;
+        if (fichier) return erreur_d_usage("repeated option", argument);
+        // Two of them under one name would each replace the other.
+        for (const auto* autre : {&commande.dessin, &commande.rapport}) {
+          if (*autre && **autre == valeur) return erreur_d_usage("file named twice", valeur);
+        }
+        fichier = std::move(valeur);
+        if (option == "--svg") dessin_demande = argument;
         continue;
       }
       if (commande.vue) return erreur_d_usage("repeated option", argument);

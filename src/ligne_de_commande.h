@@ -8,11 +8,13 @@
 //   wyrzab -V | --version      the name and version
 //   --svg PICTURE, --svg=PICTURE   also a drawing of the model, in an SVG file
 //   --view VIEW, --view=VIEW       its view: xy, xz, yz or iso (only with --svg)
+//   --json REPORT, --json=REPORT   also the model and its conversion as a JSON document
 //   --no-warnings                  no warnings on standard error
-// A check takes neither an output name nor --svg.
+// A check takes neither an output name nor --svg; it takes --json. The files named after --svg
+// and --json are different names.
 // "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
 // are read from left to right and the first option, unknown option or third name decides. The
-// word after --svg or --view is its value whatever it looks like, as getopt takes it.
+// word after --svg, --view or --json is its value whatever it looks like, as getopt takes it.
 
 #include <optional>
 #include <span>
@@ -31,8 +33,9 @@ struct Commande {
   std::string sortie;  // fichiers only
   bool avertissements = true;
   std::string erreur;  // erreur: the one line for standard error, without its line end
-  std::optional<std::string> dessin;  // the picture's name, with --svg
-  std::optional<Vue> vue;             // with --view
+  std::optional<std::string> dessin;   // the picture's name, with --svg
+  std::optional<Vue> vue;              // with --view
+  std::optional<std::string> rapport;  // the JSON report's name, with --json
 
   bool operator==(const Commande&) const = default;
 };

@@ -26,6 +26,7 @@
 #include "lire_donnees_wyr.h"
 #include "memoire.h"
 #include "modele.h"
+#include "rapport_json.h"
 #include "tache_a_cote.h"
 
 namespace wyrzab {
@@ -98,6 +99,9 @@ int afficher(std::string_view texte, std::ostream& ecran) {
 int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs) {
   Console console(ecran);
   const auto entree = ouvrir_entree(commande.modele);
+  // The report, the one file a check writes, is opened before the model is read, as an output.
+  std::optional<FichierOuvert> rapport;
+  if (commande.rapport) rapport.emplace(ouvrir_sortie(*commande.rapport, entree));
   Diagnostics diagnostics;
   const auto conversion = convertir_fichier(entree, console, std::nullopt, diagnostics, true);
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
@@ -110,6 +114,9 @@ int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreur
                                 .statut = conversion.statut};
   ecran << resume_verification(conversion.modele, bilan);
   verifier_console(ecran);
+  if (rapport) {
+    remplacer_sortie(std::move(*rapport), rapport_json(conversion, &diagnostics, commande.modele));
+  }
   return conversion.statut;
 }
 
@@ -133,8 +140,12 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
     dessin.emplace(*commande.dessin, entree, sortie);
     demande = DemandeDessin{fichierwyr, commande.vue};
   }
+  std::optional<SortieDessin> rapport;
+  if (commande.rapport) rapport.emplace(*commande.rapport, entree, sortie);
   Diagnostics diagnostics;
-  const auto conversion = convertir_fichier(entree, console, demande, diagnostics, false);
+  // The report names the stress points of each bar: the points keep their lines.
+  const auto conversion =
+      convertir_fichier(entree, console, demande, diagnostics, rapport.has_value());
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
   if (conversion.sortie) remplacer_sortie(std::move(sortie), *conversion.sortie);
@@ -145,6 +156,8 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
                   erreurs);
   // Last: the output and every line about it stand whatever becomes of the picture.
   if (dessin && conversion.dessin) dessin->remplacer(*conversion.dessin);
+  // The report says how the run ended, a stop included.
+  if (rapport) rapport->remplacer(rapport_json(conversion, &diagnostics, fichierwyr));
   return conversion.statut;
 }
 
@@ -165,6 +178,7 @@ Conversion convertir(FichierWyr& entree, Console& console,
                             reglage.fil_refuse);
     TypesSections types = chercher_types_sections(modele);
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
+    conversion.etats = types.etats;
     if (!modele_entier) {
       modele.oublier_lignes_contraintes();
       rendre_pages_liberees();
@@ -177,6 +191,8 @@ Conversion convertir(FichierWyr& entree, Console& console,
                        diagnostics != nullptr ? diagnostics->marques() : MarquesDessin{});
     }
     conversion.sortie = std::move(donnees.octets);
+    conversion.types = std::move(donnees.types);
+    conversion.valeurs_etats.assign(valeurs.begin(), valeurs.end());
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.
     conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
     if (!conversion.hors_format.empty()) conversion.statut = 1;
@@ -186,6 +202,9 @@ Conversion convertir(FichierWyr& entree, Console& console,
     conversion.hors_format.clear();
     conversion.arret = std::move(arret);
     conversion.dessin.reset();
+    conversion.types.reset();
+    conversion.etats.clear();
+    conversion.valeurs_etats.clear();
   }
   return conversion;
 }

@@ -16,6 +16,7 @@
 // Warnings and notes go to standard error too ("wyrzab: MODEL:LINE: warning: ..."); they never
 // change the status.
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -26,6 +27,7 @@
 
 #include "console.h"
 #include "dessin_svg.h"
+#include "ecrire_donnees_zab.h"
 #include "lire_donnees_wyr.h"
 #include "modele.h"
 
@@ -41,6 +43,11 @@ struct Conversion {
   std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
   std::optional<std::string> dessin;      // the picture, when asked for and the writer ran
   Modele modele;                          // as read, up to the stop if there was one
+  // What the writer made of the model, when it ran: the types the file numbers, and the stress
+  // states with their values (for the report and the page).
+  std::optional<TypesZab> types;
+  std::vector<EtatContrainte> etats;
+  std::vector<std::array<double, 6>> valeurs_etats;
 };
 
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.

@@ -18,10 +18,10 @@ namespace {
 using Action = Commande::Action;
 
 constexpr std::string_view usage =
-    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
-    "[OUTPUT]])";
+    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
+    "[--] [MODEL [OUTPUT]])";
 constexpr std::string_view usage_verification =
-    " (usage: wyrzab --check [--no-warnings] [--] MODEL)";
+    " (usage: wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL)";
 
 Commande fichiers(std::string modele, std::string sortie) {
   Commande commande;
@@ -34,6 +34,11 @@ Commande fichiers(std::string modele, std::string sortie) {
 Commande avec_dessin(Commande commande, std::string dessin, std::optional<Vue> vue = std::nullopt) {
   commande.dessin = std::move(dessin);
   commande.vue = vue;
+  return commande;
+}
+
+Commande avec_rapport(Commande commande, std::string rapport) {
+  commande.rapport = std::move(rapport);
   return commande;
 }
 
@@ -149,6 +154,15 @@ TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
       {{"--svg=p.svg", "m.wyr", "--check"},
        erreur("wyrzab: option not with --check '--svg=p.svg'", usage_verification)},
       {{"--check", "--view", "xy", "m.wyr"}, erreur("wyrzab: option without --svg '--view'")},
+      // The report: beside a conversion or a check; never under the picture's name.
+      {{"--json", "r.json", "m.wyr"}, avec_rapport(fichiers("m.wyr", "m.zab"), "r.json")},
+      {{"m.wyr", "--json=-", "o"}, avec_rapport(fichiers("m.wyr", "o"), "-")},
+      {{"--check", "--json", "r.json", "m.wyr"}, avec_rapport(verification("m.wyr"), "r.json")},
+      {{"--svg", "p", "--json", "r", "m"},
+       avec_rapport(avec_dessin(fichiers("m", "m.zab"), "p"), "r")},
+      {{"--svg", "p", "--json", "p", "m"}, erreur("wyrzab: file named twice 'p'")},
+      {{"--json", "r", "--json=s", "m"}, erreur("wyrzab: repeated option '--json=s'")},
+      {{"m", "--json"}, erreur("wyrzab: missing value after '--json'")},
   };
   for (const auto& c : cas) {
     std::string texte;
@@ -190,8 +204,9 @@ TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
   const std::string aide(texte_aide());
   EXPECT_TRUE(
       aide.starts_with("usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "
-                       "VIEW] [--] [MODEL [OUTPUT]]\n"
-                       "       wyrzab --check [--no-warnings] [--] MODEL\n"))
+                       "VIEW] [--json REPORT]\n"
+                       "              [--] [MODEL [OUTPUT]]\n"
+                       "       wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL\n"))
       << aide;
   EXPECT_TRUE(aide.ends_with("\n"));
   EXPECT_EQ(aide.find('\r'), std::string::npos);

@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: MIT
+#include "rapport_json.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "appuis.h"
+#include "diagnostics.h"
+#include "regroupements.h"
+#include "wyrzab.h"
+
+namespace wyrzab {
+
+namespace {
+
+// Keys in the order they were added, so that the document reads in the order it is described.
+using Json = nlohmann::ordered_json;
+
+constexpr std::array<const char*, 6> noms_degres{"Dx", "Dy", "Dz", "Rx", "Ry", "Rz"};
+constexpr std::array<const char*, 6> noms_section{"ax", "ay", "az", "ix", "iy", "iz"};
+constexpr std::array<const char*, 4> noms_materiau{"er", "mu", "poids", "dila"};
+constexpr std::array<const char*, 6> noms_contraintes{"tfx", "tfy", "tfz", "tmx", "tmy", "tmz"};
+
+template <typename T>
+std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
+  return std::span<const T>(tableau).first(
+      std::min(static_cast<std::size_t>(std::max(compte, 0)), tableau.size()));
+}
+
+// "APP00001", "SEC00012", as the zab file names its types.
+std::string nom_de_type(std::string_view prefixe, std::int64_t type) {
+  std::string chiffres = en_chiffres(type);
+  std::string nom(prefixe);
+  if (chiffres.size() < 5) nom.append(5 - chiffres.size(), '0');
+  return nom + chiffres;
+}
+
+template <std::size_t N>
+Json valeurs_nommees(const std::array<const char*, N>& noms, std::span<const double> valeurs) {
+  Json objet = Json::object();
+  for (std::size_t k = 0; k < N && k < valeurs.size(); ++k) objet[noms[k]] = valeurs[k];
+  return objet;
+}
+
+// A line number, or null for what received no record.
+Json ligne(std::int64_t numero) {
+  return numero > 0 ? Json(numero) : Json(nullptr);
+}
+
+std::int32_t type_du_rang(const Regroupement& regroupement, std::int32_t rang) {
+  if (rang <= 0 || static_cast<std::size_t>(rang) > regroupement.types.size()) return 0;
+  return regroupement.types[static_cast<std::size_t>(rang - 1)];
+}
+
+Json type_ou_nul(std::int32_t type) {
+  return type > 0 ? Json(type) : Json(nullptr);
+}
+
+Json degres_de(const std::array<double, 21>& carap) {
+  Json degres = Json::array();
+  for (std::size_t d = 0; d < noms_degres.size(); ++d) {
+    if (carap[d] != 0.0) degres.push_back(noms_degres[d]);
+  }
+  return degres;
+}
+
+// What a support holds: the degrees it blocks, or its stiffness terms (upper triangle, row by
+// row).
+void ajouter_tenue(Json& objet, bool parfait, const std::array<double, 21>& carap) {
+  if (parfait) {
+    objet["blocked"] = degres_de(carap);
+  } else {
+    objet["stiffness"] = Json(std::vector<double>(carap.begin(), carap.end()));
+  }
+}
+
+Json noeuds(const Modele& modele) {
+  Json liste = Json::array();
+  const auto numeros = premiers(modele.nuno, modele.nnoe);
+  for (std::size_t i = 0; i < numeros.size(); ++i) {
+    const auto& c = modele.coor[i];
+    liste.push_back(Json{{"number", numeros[i]},
+                         {"line", ligne(modele.lignes_noeuds[i])},
+                         {"x", c[0]},
+                         {"y", c[1]},
+                         {"z", c[2]}});
+  }
+  return liste;
+}
+
+Json appuis(const Modele& modele, const TypesZab* types) {
+  Json liste = Json::array();
+  const auto normale = normale_du_plan(modele);
+  const auto numeros = premiers(modele.nuap, modele.napp);
+  for (std::size_t i = 0; i < numeros.size(); ++i) {
+    const bool parfait = modele.parfait[i] != 0;
+    Json appui{{"number", numeros[i]},
+               {"line", ligne(modele.lignes_appuis[i])},
+               {"node", modele.nunoap[i]},
+               {"kind", nom_sorte_appui(sorte_appui(parfait, modele.carap[i], normale))},
+               {"perfect", parfait}};
+    ajouter_tenue(appui, parfait, modele.carap[i]);
+    const std::int32_t type =
+        types != nullptr ? type_du_rang(types->appuis, static_cast<std::int32_t>(i + 1)) : 0;
+    appui["type"] = type_ou_nul(type);
+    liste.push_back(std::move(appui));
+  }
+  return liste;
+}
+
+// For each element slot, the stress points (by number) that have a line naming it, in order.
+std::vector<std::vector<std::int32_t>> points_des_barres(const Modele& modele,
+                                                         const IndexRangs& rangs_elements) {
+  std::vector<std::vector<std::int32_t>> par_barre(premiers(modele.nuel, modele.nele).size());
+  for (const PointContrainte& point : premiers(modele.points, modele.ncog)) {
+    const auto lignes =
+        std::span(point.nuelcg)
+            .first(std::min(point.nuelcg.size(),
+                            static_cast<std::size_t>(std::max(point.completes, 0))));
+    for (const std::int32_t element : lignes) {
+      const std::int32_t rang = rangs_elements.rang(element);
+      if (rang == 0) continue;
+      auto& points = par_barre[static_cast<std::size_t>(rang - 1)];
+      if (points.empty() || points.back() != point.nucg) points.push_back(point.nucg);
+    }
+  }
+  return par_barre;
+}
+
+Json barres(const Modele& modele, const TypesZab* types) {
+  const auto elements = premiers(modele.nuel, modele.nele);
+  const IndexRangs rangs_noeuds(premiers(modele.nuno, modele.nnoe));
+  const IndexRangs rangs_elements(elements);
+  const IndexRangs rangs_sections(premiers(modele.nuelc, modele.nele));
+  const IndexRangs rangs_materiaux(premiers(modele.nuelm, modele.nele));
+  const auto points = points_des_barres(modele, rangs_elements);
+  Json liste = Json::array();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const auto [origine, extremite] = modele.nume[i];
+    const std::int32_t a = rangs_noeuds.rang(origine);
+    const std::int32_t b = rangs_noeuds.rang(extremite);
+    Json longueur = nullptr;
+    if (a > 0 && b > 0) {
+      const auto& p = modele.coor[static_cast<std::size_t>(a - 1)];
+      const auto& q = modele.coor[static_cast<std::size_t>(b - 1)];
+      longueur = std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
+                           (q[2] - p[2]) * (q[2] - p[2]));
+    }
+    const auto& e = modele.exce[i];
+    Json barre{{"number", elements[i]},
+               {"line", ligne(modele.lignes_geometrie[i])},
+               {"nodes", {origine, extremite}},
+               {"beta", modele.beta[i]},
+               {"eccentricities", {{"origin", {e[0], e[1], e[2]}}, {"end", {e[3], e[4], e[5]}}}},
+               {"length", std::move(longueur)}};
+    if (types != nullptr) {
+      barre["section_type"] =
+          type_ou_nul(type_du_rang(types->sections, rangs_sections.rang(elements[i])));
+      barre["material"] =
+          type_ou_nul(type_du_rang(types->materiaux, rangs_materiaux.rang(elements[i])));
+    } else {
+      barre["section_type"] = nullptr;
+      barre["material"] = nullptr;
+    }
+    barre["stress_points"] = points[i];
+    liste.push_back(std::move(barre));
+  }
+  return liste;
+}
+
+// The members of each type (index t-1), by the numbers of their rows, in row order.
+std::vector<std::vector<std::int32_t>> membres(const Regroupement& regroupement,
+                                               std::span<const std::int32_t> numeros) {
+  std::vector<std::vector<std::int32_t>> par_type(regroupement.representants.size());
+  for (std::size_t i = 0; i < numeros.size() && i < regroupement.types.size(); ++i) {
+    const std::int32_t type = regroupement.types[i];
+    if (type > 0) par_type[static_cast<std::size_t>(type - 1)].push_back(numeros[i]);
+  }
+  return par_type;
+}
+
+Json types_appuis(const Modele& modele, const Regroupement& regroupement) {
+  const auto par_type = membres(regroupement, premiers(modele.nuap, modele.napp));
+  Json liste = Json::array();
+  for (std::size_t t = 0; t < par_type.size(); ++t) {
+    const auto k = static_cast<std::size_t>(regroupement.representants[t] - 1);
+    const bool parfait = modele.parfait[k] != 0;
+    Json type{{"number", t + 1},
+              {"name", nom_de_type("APP", static_cast<std::int64_t>(t + 1))},
+              {"perfect", parfait}};
+    ajouter_tenue(type, parfait, modele.carap[k]);
+    type["members"] = par_type[t];
+    liste.push_back(std::move(type));
+  }
+  return liste;
+}
+
+Json types_sections(const Modele& modele, const Regroupement& regroupement,
+                    std::span<const EtatContrainte> etats) {
+  const auto par_type = membres(regroupement, premiers(modele.nuelc, modele.nele));
+  Json liste = Json::array();
+  for (std::size_t t = 0; t < par_type.size(); ++t) {
+    const auto k = static_cast<std::size_t>(regroupement.representants[t] - 1);
+    std::vector<std::int32_t> points;
+    for (const EtatContrainte& etat : etats) {
+      if (static_cast<std::size_t>(etat.type) != t + 1) continue;
+      points.push_back(modele.points[static_cast<std::size_t>(etat.point - 1)].nucg);
+    }
+    liste.push_back(Json{{"number", t + 1},
+                         {"name", nom_de_type("SEC", static_cast<std::int64_t>(t + 1))},
+                         {"values", valeurs_nommees(noms_section, modele.carac[k])},
+                         {"members", par_type[t]},
+                         {"states", std::move(points)}});
+  }
+  return liste;
+}
+
+Json materiaux(const Modele& modele, const Regroupement& regroupement) {
+  const auto par_type = membres(regroupement, premiers(modele.nuelm, modele.nele));
+  Json liste = Json::array();
+  for (std::size_t t = 0; t < par_type.size(); ++t) {
+    const auto k = static_cast<std::size_t>(regroupement.representants[t] - 1);
+    liste.push_back(Json{{"number", t + 1},
+                         {"name", nom_de_type("MAT", static_cast<std::int64_t>(t + 1))},
+                         {"values", valeurs_nommees(noms_materiau, modele.caram[k])},
+                         {"members", par_type[t]}});
+  }
+  return liste;
+}
+
+Json points_contrainte(const Conversion& conversion) {
+  const Modele& modele = conversion.modele;
+  Json liste = Json::array();
+  std::size_t suivant = 0;
+  const auto points = premiers(modele.points, modele.ncog);
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    const PointContrainte& point = points[p];
+    Json etat = nullptr;
+    const auto& etats = conversion.etats;
+    if (suivant < etats.size() && static_cast<std::size_t>(etats[suivant].point) == p + 1) {
+      const EtatContrainte& trouve = etats[suivant];
+      const auto l = static_cast<std::size_t>(trouve.ligne - 1);
+      etat = Json{{"section_type", trouve.type},
+                  {"line", trouve.ligne},
+                  {"element", l < point.nuelcg.size() ? Json(point.nuelcg[l]) : Json(nullptr)}};
+      if (suivant < conversion.valeurs_etats.size()) {
+        etat["values"] = valeurs_nommees(noms_contraintes, conversion.valeurs_etats[suivant]);
+      }
+      ++suivant;
+    }
+    liste.push_back(Json{{"number", point.nucg}, {"lines", point.completes}, {"state", etat}});
+  }
+  return liste;
+}
+
+std::string_view nom_sorte(SorteAvertissement sorte) {
+  switch (sorte) {
+    case SorteAvertissement::passe:
+      return "passed-over";
+    case SorteAvertissement::noeud_absent:
+      return "node-not-read";
+    case SorteAvertissement::arrondi:
+      return "rounded";
+    case SorteAvertissement::en_trop:
+      return "beyond-count";
+  }
+  return "";
+}
+
+// Each warning with the nodes and bars it names (the marks that carry its text).
+Json avertissements(const Diagnostics& diagnostics) {
+  std::multimap<std::string_view, const Marque*> par_texte;
+  const MarquesDessin marques = diagnostics.marques();
+  for (const Marque& marque : marques.marques) par_texte.emplace(marque.texte, &marque);
+  Json liste = Json::array();
+  for (const auto& a : diagnostics.liste_avertissements()) {
+    std::vector<std::int32_t> noeuds_nommes;
+    std::vector<std::int32_t> barres_nommees;
+    const auto [debut, fin] = par_texte.equal_range(a.texte);
+    for (auto m = debut; m != fin; ++m) {
+      (m->second->objet == Marque::Objet::noeud ? noeuds_nommes : barres_nommees)
+          .push_back(m->second->numero);
+    }
+    liste.push_back(Json{{"line", a.ligne},
+                         {"kind", nom_sorte(a.sorte)},
+                         {"text", a.texte},
+                         {"nodes", std::move(noeuds_nommes)},
+                         {"bars", std::move(barres_nommees)}});
+  }
+  return liste;
+}
+
+Json non_montres(const Diagnostics& diagnostics) {
+  Json objet = Json::object();
+  for (std::size_t s = 0; s < sortes_avertissements; ++s) {
+    const auto sorte = static_cast<SorteAvertissement>(s);
+    objet[nom_sorte(sorte)] =
+        std::max<std::int64_t>(0, diagnostics.nombre(sorte) - avertissements_montres);
+  }
+  return objet;
+}
+
+Json plan(const Modele& modele) {
+  switch (normale_du_plan(modele).value_or(-1)) {
+    case 2:
+      return "xy";
+    case 1:
+      return "xz";
+    case 0:
+      return "yz";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string rapport_json(const Conversion& conversion, const Diagnostics* diagnostics,
+                         std::string_view nom_modele) {
+  const Modele& modele = conversion.modele;
+  const TypesZab* types = conversion.types ? &*conversion.types : nullptr;
+  const auto nombre_types = [&](const Regroupement TypesZab::*membre) -> Json {
+    if (types == nullptr) return nullptr;
+    return (types->*membre).representants.size();
+  };
+  Json rapport{{"format", "wyrzab-report"},
+               {"version", version_rapport},
+               {"model", nom_modele},
+               {"status", conversion.statut},
+               {"converted", conversion.sortie.has_value()}};
+  rapport["stop"] =
+      conversion.arret
+          ? Json{{"line", conversion.arret->ligne ? Json(*conversion.arret->ligne) : Json(nullptr)},
+                 {"text", conversion.arret->texte}}
+          : Json(nullptr);
+  rapport["counts"] = Json{
+      {"nodes", modele.nnoe},
+      {"supports", modele.napp},
+      {"bars", modele.nele},
+      {"stress_points", modele.ncog},
+      {"support_types", nombre_types(&TypesZab::appuis)},
+      {"section_types", nombre_types(&TypesZab::sections)},
+      {"materials", nombre_types(&TypesZab::materiaux)},
+      {"warnings", diagnostics != nullptr ? diagnostics->nombre_avertissements() : std::int64_t{0}},
+      {"out_of_format_records", conversion.hors_format.size()}};
+  rapport["plane"] = plan(modele);
+  rapport["nodes"] = noeuds(modele);
+  rapport["supports"] = appuis(modele, types);
+  rapport["bars"] = barres(modele, types);
+  rapport["support_types"] = types ? types_appuis(modele, types->appuis) : Json::array();
+  rapport["section_types"] =
+      types ? types_sections(modele, types->sections, conversion.etats) : Json::array();
+  rapport["materials"] = types ? materiaux(modele, types->materiaux) : Json::array();
+  rapport["stress_points"] = points_contrainte(conversion);
+  rapport["warnings"] = diagnostics != nullptr ? avertissements(*diagnostics) : Json::array();
+  rapport["warnings_not_shown"] =
+      diagnostics != nullptr ? non_montres(*diagnostics) : non_montres(Diagnostics{});
+  std::optional<Diagnostics::Note> note;
+  if (diagnostics != nullptr && conversion.arret && !conversion.arret->ligne) {
+    note = diagnostics->note();
+  }
+  rapport["notes"] =
+      note ? Json::array({Json{{"line", note->ligne}, {"text", note->texte}}}) : Json::array();
+  rapport["out_of_format_records"] = conversion.hors_format;
+  // Text from the model that is not UTF-8 (a title, a name) is written with U+FFFD rather than
+  // refused.
+  std::string texte = rapport.dump(-1, ' ', false, Json::error_handler_t::replace);
+  texte += '\n';
+  return texte;
+}
+
+}  // namespace wyrzab
