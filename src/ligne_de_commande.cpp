@@ -14,13 +14,13 @@ namespace {
 
 constexpr std::string_view usage =
     "wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
-    "[--] [MODEL [OUTPUT]]";
+    "[--html PAGE] [--] [MODEL [OUTPUT]]";
 constexpr std::string_view usage_verification =
     "wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL";
 
 constexpr std::string_view aide =
     "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT]\n"
-    "              [--] [MODEL [OUTPUT]]\n"
+    "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
     "       wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL\n"
     "\n"
     "Converts the wyr model MODEL into the zab model OUTPUT (by default MODEL with its\n"
@@ -38,6 +38,8 @@ constexpr std::string_view aide =
     "  --json REPORT    also write the model and what the conversion made of it into the\n"
     "                   JSON file REPORT (--json=REPORT; schema in wyrzab(1)); with --check,\n"
     "                   the only file written\n"
+    "  --html PAGE      also write PAGE, one self-contained HTML page that shows the model\n"
+    "                   in 3D to turn, search and inspect (--html=PAGE)\n"
     "  --check          read and check MODEL and write no file but REPORT: the console\n"
     "                   lines of a conversion, a summary, and the status the conversion\n"
     "                   would have\n"
@@ -89,6 +91,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   bool verification = false;
   std::string vue_demandee;    // the argument that asked for a view, for its error
   std::string dessin_demande;  // the argument that asked for a picture, likewise
+  std::string page_demandee;   // and for a page
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!options_finies && est_option(argument)) {
@@ -112,7 +115,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       }
       const auto egal = argument.find('=');
       const std::string_view option = std::string_view(argument).substr(0, egal);
-      if (option != "--svg" && option != "--view" && option != "--json") {
+      if (option != "--svg" && option != "--view" && option != "--json" && option != "--html") {
         return erreur_d_usage("unknown option", argument);
       }
       std::string valeur;
@@ -123,15 +126,18 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       } else {
         return erreur_d_usage("missing value after", argument);
       }
-      if (option == "--svg" || option == "--json") {
-        auto& fichier = option == "--svg" ? commande.dessin : commande.rapport;
+      if (option == "--svg" || option == "--json" || option == "--html") {
+        auto& fichier = option == "--svg"    ? commande.dessin
+                        : option == "--json" ? commande.rapport
+                                             : commande.page;
         if (fichier) return erreur_d_usage("repeated option", argument);
         // Two of them under one name would each replace the other.
-        for (const auto* autre : {&commande.dessin, &commande.rapport}) {
+        for (const auto* autre : {&commande.dessin, &commande.rapport, &commande.page}) {
           if (*autre && **autre == valeur) return erreur_d_usage("file named twice", valeur);
         }
         fichier = std::move(valeur);
         if (option == "--svg") dessin_demande = argument;
+        if (option == "--html") page_demandee = argument;
         continue;
       }
       if (commande.vue) return erreur_d_usage("repeated option", argument);
@@ -154,6 +160,9 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
     // A check draws nothing either.
     if (commande.dessin) {
       return erreur_d_usage("option not with --check", dessin_demande, usage_verification);
+    }
+    if (commande.page) {
+      return erreur_d_usage("option not with --check", page_demandee, usage_verification);
     }
     if (noms == 0) return erreur_d_usage("no model name after", "--check", usage_verification);
     commande.action = Commande::Action::verification;

@@ -9,12 +9,14 @@
 //   --svg PICTURE, --svg=PICTURE   also a drawing of the model, in an SVG file
 //   --view VIEW, --view=VIEW       its view: xy, xz, yz or iso (only with --svg)
 //   --json REPORT, --json=REPORT   also the model and its conversion as a JSON document
+//   --html PAGE, --html=PAGE       also a page that shows the model in 3D
 //   --no-warnings                  no warnings on standard error
-// A check takes neither an output name nor --svg; it takes --json. The files named after --svg
-// and --json are different names.
+// A check takes neither an output name nor --svg nor --html; it takes --json. The files named
+// after --svg, --json and --html are different names.
 // "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
 // are read from left to right and the first option, unknown option or third name decides. The
-// word after --svg, --view or --json is its value whatever it looks like, as getopt takes it.
+// word after --svg, --view, --json or --html is its value whatever it looks like, as getopt takes
+// it.
 
 #include <optional>
 #include <span>
@@ -36,6 +38,7 @@ struct Commande {
   std::optional<std::string> dessin;   // the picture's name, with --svg
   std::optional<Vue> vue;              // with --view
   std::optional<std::string> rapport;  // the JSON report's name, with --json
+  std::optional<std::string> page;     // the page's name, with --html
 
   bool operator==(const Commande&) const = default;
 };

@@ -24,6 +24,75 @@ namespace {
 // Keys in the order they were added, so that the document reads in the order it is described.
 using Json = nlohmann::ordered_json;
 
+// The document as it is written. A full model's nodes, supports and bars are tens of thousands of
+// objects: held whole as one tree, they cost more than the conversion itself (their allocations,
+// then their destruction), so each is made and serialised by the library one at a time, and only
+// the brackets, colons and commas between them are written here.
+class Ecrivain {
+ public:
+  explicit Ecrivain(std::size_t prevu) { texte_.reserve(prevu); }
+
+  void debut_objet() { ouvrir('{'); }
+  void fin_objet() { fermer('}'); }
+  void debut_liste(std::string_view cle) {
+    this->cle(cle);
+    ouvrir('[');
+  }
+  void fin_liste() { fermer(']'); }
+  // One member of the open object, or one element of the open list (then `cle` is empty).
+  void valeur(std::string_view cle, const Json& valeur) {
+    this->cle(cle);
+    separer();
+    texte_ += serialiser(valeur);
+  }
+  void element(const Json& valeur) { valeur_seule(valeur); }
+
+  std::string liberer() {
+    texte_ += '\n';
+    return std::move(texte_);
+  }
+
+ private:
+  // Text from the model that is not UTF-8 (a title, a name) is written with U+FFFD rather than
+  // refused.
+  static std::string serialiser(const Json& valeur) {
+    return valeur.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  void valeur_seule(const Json& valeur) {
+    separer();
+    texte_ += serialiser(valeur);
+  }
+  void cle(std::string_view cle) {
+    if (cle.empty()) return;
+    separer();
+    texte_ += serialiser(Json(cle));
+    texte_ += ':';
+    apres_cle_ = true;
+  }
+  // A comma before every member or element but the first of its object or list.
+  void separer() {
+    if (apres_cle_) {
+      apres_cle_ = false;
+      return;
+    }
+    if (!premiers_.empty() && !premiers_.back()) texte_ += ',';
+    if (!premiers_.empty()) premiers_.back() = false;
+  }
+  void ouvrir(char c) {
+    separer();
+    texte_ += c;
+    premiers_.push_back(true);
+  }
+  void fermer(char c) {
+    texte_ += c;
+    premiers_.pop_back();
+  }
+
+  std::string texte_;
+  std::vector<bool> premiers_;  // for each open object or list: nothing written in it yet
+  bool apres_cle_ = false;
+};
+
 constexpr std::array<const char*, 6> noms_degres{"Dx", "Dy", "Dz", "Rx", "Ry", "Rz"};
 constexpr std::array<const char*, 6> noms_section{"ax", "ay", "az", "ix", "iy", "iz"};
 constexpr std::array<const char*, 4> noms_materiau{"er", "mu", "poids", "dila"};
@@ -82,38 +151,54 @@ void ajouter_tenue(Json& objet, bool parfait, const std::array<double, 21>& cara
   }
 }
 
-Json noeuds(const Modele& modele) {
-  Json liste = Json::array();
+// The nodes, supports and bars are written through one object of each shape whose values are
+// replaced in place from one to the next: no allocation for most of them.
+void noeuds(Ecrivain& sortie, const Modele& modele) {
+  sortie.debut_liste("nodes");
+  Json noeud{{"number", 0}, {"line", nullptr}, {"x", 0.0}, {"y", 0.0}, {"z", 0.0}};
+  Json& numero = noeud["number"];
+  Json& ligne_lue = noeud["line"];
+  std::array<Json*, 3> xyz{&noeud["x"], &noeud["y"], &noeud["z"]};
   const auto numeros = premiers(modele.nuno, modele.nnoe);
   for (std::size_t i = 0; i < numeros.size(); ++i) {
-    const auto& c = modele.coor[i];
-    liste.push_back(Json{{"number", numeros[i]},
-                         {"line", ligne(modele.lignes_noeuds[i])},
-                         {"x", c[0]},
-                         {"y", c[1]},
-                         {"z", c[2]}});
+    numero = numeros[i];
+    ligne_lue = ligne(modele.lignes_noeuds[i]);
+    for (std::size_t k = 0; k < 3; ++k) *xyz[k] = modele.coor[i][k];
+    sortie.element(noeud);
   }
-  return liste;
+  sortie.fin_liste();
 }
 
-Json appuis(const Modele& modele, const TypesZab* types) {
-  Json liste = Json::array();
+void appuis(Ecrivain& sortie, const Modele& modele, const TypesZab* types) {
+  sortie.debut_liste("supports");
   const auto normale = normale_du_plan(modele);
+  std::array<Json, 2> formes;  // elastic, perfect
+  for (const bool parfait : {false, true}) {
+    Json& appui = formes[parfait ? 1 : 0];
+    appui = Json{{"number", 0}, {"line", nullptr}, {"node", 0}, {"kind", ""}, {"perfect", parfait}};
+    ajouter_tenue(appui, parfait, {});
+    appui["type"] = nullptr;
+  }
   const auto numeros = premiers(modele.nuap, modele.napp);
   for (std::size_t i = 0; i < numeros.size(); ++i) {
     const bool parfait = modele.parfait[i] != 0;
-    Json appui{{"number", numeros[i]},
-               {"line", ligne(modele.lignes_appuis[i])},
-               {"node", modele.nunoap[i]},
-               {"kind", nom_sorte_appui(sorte_appui(parfait, modele.carap[i], normale))},
-               {"perfect", parfait}};
-    ajouter_tenue(appui, parfait, modele.carap[i]);
+    Json& appui = formes[parfait ? 1 : 0];
+    appui["number"] = numeros[i];
+    appui["line"] = ligne(modele.lignes_appuis[i]);
+    appui["node"] = modele.nunoap[i];
+    appui["kind"] = nom_sorte_appui(sorte_appui(parfait, modele.carap[i], normale));
+    if (parfait) {
+      appui["blocked"] = degres_de(modele.carap[i]);
+    } else {
+      Json& raideur = appui["stiffness"];
+      for (std::size_t k = 0; k < modele.carap[i].size(); ++k) raideur[k] = modele.carap[i][k];
+    }
     const std::int32_t type =
         types != nullptr ? type_du_rang(types->appuis, static_cast<std::int32_t>(i + 1)) : 0;
     appui["type"] = type_ou_nul(type);
-    liste.push_back(std::move(appui));
+    sortie.element(appui);
   }
-  return liste;
+  sortie.fin_liste();
 }
 
 // For each element slot, the stress points (by number) that have a line naming it, in order.
@@ -135,45 +220,65 @@ std::vector<std::vector<std::int32_t>> points_des_barres(const Modele& modele,
   return par_barre;
 }
 
-Json barres(const Modele& modele, const TypesZab* types) {
+void barres(Ecrivain& sortie, const Modele& modele, const TypesZab* types) {
   const auto elements = premiers(modele.nuel, modele.nele);
   const IndexRangs rangs_noeuds(premiers(modele.nuno, modele.nnoe));
   const IndexRangs rangs_elements(elements);
   const IndexRangs rangs_sections(premiers(modele.nuelc, modele.nele));
   const IndexRangs rangs_materiaux(premiers(modele.nuelm, modele.nele));
   const auto points = points_des_barres(modele, rangs_elements);
-  Json liste = Json::array();
+  sortie.debut_liste("bars");
+  Json barre{{"number", 0},
+             {"line", nullptr},
+             {"nodes", {0, 0}},
+             {"beta", 0.0},
+             {"eccentricities", {{"origin", {0.0, 0.0, 0.0}}, {"end", {0.0, 0.0, 0.0}}}},
+             {"length", nullptr},
+             {"section_type", nullptr},
+             {"material", nullptr},
+             {"stress_points", Json::array()}};
+  Json& numero = barre["number"];
+  Json& ligne_lue = barre["line"];
+  Json& bouts = barre["nodes"];
+  Json& beta = barre["beta"];
+  std::array<Json*, 2> excentrements{&barre["eccentricities"]["origin"],
+                                     &barre["eccentricities"]["end"]};
+  Json& longueur = barre["length"];
+  Json& section = barre["section_type"];
+  Json& materiau = barre["material"];
+  Json& points_barre = barre["stress_points"];
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const auto [origine, extremite] = modele.nume[i];
+    numero = elements[i];
+    ligne_lue = ligne(modele.lignes_geometrie[i]);
+    bouts[0] = origine;
+    bouts[1] = extremite;
+    beta = modele.beta[i];
+    for (std::size_t k = 0; k < 6; ++k) (*excentrements[k / 3])[k % 3] = modele.exce[i][k];
     const std::int32_t a = rangs_noeuds.rang(origine);
     const std::int32_t b = rangs_noeuds.rang(extremite);
-    Json longueur = nullptr;
     if (a > 0 && b > 0) {
       const auto& p = modele.coor[static_cast<std::size_t>(a - 1)];
       const auto& q = modele.coor[static_cast<std::size_t>(b - 1)];
       longueur = std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
                            (q[2] - p[2]) * (q[2] - p[2]));
-    }
-    const auto& e = modele.exce[i];
-    Json barre{{"number", elements[i]},
-               {"line", ligne(modele.lignes_geometrie[i])},
-               {"nodes", {origine, extremite}},
-               {"beta", modele.beta[i]},
-               {"eccentricities", {{"origin", {e[0], e[1], e[2]}}, {"end", {e[3], e[4], e[5]}}}},
-               {"length", std::move(longueur)}};
-    if (types != nullptr) {
-      barre["section_type"] =
-          type_ou_nul(type_du_rang(types->sections, rangs_sections.rang(elements[i])));
-      barre["material"] =
-          type_ou_nul(type_du_rang(types->materiaux, rangs_materiaux.rang(elements[i])));
     } else {
-      barre["section_type"] = nullptr;
-      barre["material"] = nullptr;
+      longueur = nullptr;
     }
-    barre["stress_points"] = points[i];
-    liste.push_back(std::move(barre));
+    section = types != nullptr
+                  ? type_ou_nul(type_du_rang(types->sections, rangs_sections.rang(elements[i])))
+                  : Json(nullptr);
+    materiau = types != nullptr
+                   ? type_ou_nul(type_du_rang(types->materiaux, rangs_materiaux.rang(elements[i])))
+                   : Json(nullptr);
+    if (points[i].empty()) {
+      if (!points_barre.empty()) points_barre = Json::array();
+    } else {
+      points_barre = points[i];
+    }
+    sortie.element(barre);
   }
-  return liste;
+  sortie.fin_liste();
 }
 
 // The members of each type (index t-1), by the numbers of their rows, in row order.
@@ -331,50 +436,52 @@ std::string rapport_json(const Conversion& conversion, const Diagnostics* diagno
     if (types == nullptr) return nullptr;
     return (types->*membre).representants.size();
   };
-  Json rapport{{"format", "wyrzab-report"},
-               {"version", version_rapport},
-               {"model", nom_modele},
-               {"status", conversion.statut},
-               {"converted", conversion.sortie.has_value()}};
-  rapport["stop"] =
-      conversion.arret
-          ? Json{{"line", conversion.arret->ligne ? Json(*conversion.arret->ligne) : Json(nullptr)},
-                 {"text", conversion.arret->texte}}
-          : Json(nullptr);
-  rapport["counts"] = Json{
-      {"nodes", modele.nnoe},
-      {"supports", modele.napp},
-      {"bars", modele.nele},
-      {"stress_points", modele.ncog},
-      {"support_types", nombre_types(&TypesZab::appuis)},
-      {"section_types", nombre_types(&TypesZab::sections)},
-      {"materials", nombre_types(&TypesZab::materiaux)},
-      {"warnings", diagnostics != nullptr ? diagnostics->nombre_avertissements() : std::int64_t{0}},
-      {"out_of_format_records", conversion.hors_format.size()}};
-  rapport["plane"] = plan(modele);
-  rapport["nodes"] = noeuds(modele);
-  rapport["supports"] = appuis(modele, types);
-  rapport["bars"] = barres(modele, types);
-  rapport["support_types"] = types ? types_appuis(modele, types->appuis) : Json::array();
-  rapport["section_types"] =
-      types ? types_sections(modele, types->sections, conversion.etats) : Json::array();
-  rapport["materials"] = types ? materiaux(modele, types->materiaux) : Json::array();
-  rapport["stress_points"] = points_contrainte(conversion);
-  rapport["warnings"] = diagnostics != nullptr ? avertissements(*diagnostics) : Json::array();
-  rapport["warnings_not_shown"] =
-      diagnostics != nullptr ? non_montres(*diagnostics) : non_montres(Diagnostics{});
+  Ecrivain sortie(4096 + 110 * static_cast<std::size_t>(std::max(modele.nnoe, 0)) +
+                  140 * static_cast<std::size_t>(std::max(modele.napp, 0)) +
+                  250 * static_cast<std::size_t>(std::max(modele.nele, 0)));
+  sortie.debut_objet();
+  sortie.valeur("format", "wyrzab-report");
+  sortie.valeur("version", version_rapport);
+  sortie.valeur("model", nom_modele);
+  sortie.valeur("status", conversion.statut);
+  sortie.valeur("converted", conversion.sortie.has_value());
+  sortie.valeur("stop", conversion.arret
+                            ? Json{{"line", conversion.arret->ligne ? Json(*conversion.arret->ligne)
+                                                                    : Json(nullptr)},
+                                   {"text", conversion.arret->texte}}
+                            : Json(nullptr));
+  sortie.valeur("counts",
+                Json{{"nodes", modele.nnoe},
+                     {"supports", modele.napp},
+                     {"bars", modele.nele},
+                     {"stress_points", modele.ncog},
+                     {"support_types", nombre_types(&TypesZab::appuis)},
+                     {"section_types", nombre_types(&TypesZab::sections)},
+                     {"materials", nombre_types(&TypesZab::materiaux)},
+                     {"warnings", diagnostics != nullptr ? diagnostics->nombre_avertissements()
+                                                         : std::int64_t{0}},
+                     {"out_of_format_records", conversion.hors_format.size()}});
+  sortie.valeur("plane", plan(modele));
+  noeuds(sortie, modele);
+  appuis(sortie, modele, types);
+  barres(sortie, modele, types);
+  sortie.valeur("support_types", types ? types_appuis(modele, types->appuis) : Json::array());
+  sortie.valeur("section_types",
+                types ? types_sections(modele, types->sections, conversion.etats) : Json::array());
+  sortie.valeur("materials", types ? materiaux(modele, types->materiaux) : Json::array());
+  sortie.valeur("stress_points", points_contrainte(conversion));
+  sortie.valeur("warnings", diagnostics != nullptr ? avertissements(*diagnostics) : Json::array());
+  sortie.valeur("warnings_not_shown",
+                diagnostics != nullptr ? non_montres(*diagnostics) : non_montres(Diagnostics{}));
   std::optional<Diagnostics::Note> note;
   if (diagnostics != nullptr && conversion.arret && !conversion.arret->ligne) {
     note = diagnostics->note();
   }
-  rapport["notes"] =
-      note ? Json::array({Json{{"line", note->ligne}, {"text", note->texte}}}) : Json::array();
-  rapport["out_of_format_records"] = conversion.hors_format;
-  // Text from the model that is not UTF-8 (a title, a name) is written with U+FFFD rather than
-  // refused.
-  std::string texte = rapport.dump(-1, ' ', false, Json::error_handler_t::replace);
-  texte += '\n';
-  return texte;
+  sortie.valeur("notes", note ? Json::array({Json{{"line", note->ligne}, {"text", note->texte}}})
+                              : Json::array());
+  sortie.valeur("out_of_format_records", conversion.hors_format);
+  sortie.fin_objet();
+  return sortie.liberer();
 }
 
 }  // namespace wyrzab

@@ -26,6 +26,7 @@
 #include "lire_donnees_wyr.h"
 #include "memoire.h"
 #include "modele.h"
+#include "page_html.h"
 #include "rapport_json.h"
 #include "tache_a_cote.h"
 
@@ -142,10 +143,12 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   }
   std::optional<SortieDessin> rapport;
   if (commande.rapport) rapport.emplace(*commande.rapport, entree, sortie);
+  std::optional<SortieDessin> page;
+  if (commande.page) page.emplace(*commande.page, entree, sortie);
   Diagnostics diagnostics;
-  // The report names the stress points of each bar: the points keep their lines.
-  const auto conversion =
-      convertir_fichier(entree, console, demande, diagnostics, rapport.has_value());
+  // The report and the page name the stress points of each bar: the points keep their lines.
+  const auto conversion = convertir_fichier(entree, console, demande, diagnostics,
+                                            rapport.has_value() || page.has_value());
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
   if (conversion.sortie) remplacer_sortie(std::move(sortie), *conversion.sortie);
@@ -156,8 +159,12 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
                   erreurs);
   // Last: the output and every line about it stand whatever becomes of the picture.
   if (dessin && conversion.dessin) dessin->remplacer(*conversion.dessin);
-  // The report says how the run ended, a stop included.
-  if (rapport) rapport->remplacer(rapport_json(conversion, &diagnostics, fichierwyr));
+  // The report says how the run ended, a stop included; the page shows a model that was written.
+  if (rapport || (page && conversion.sortie)) {
+    const std::string faits = rapport_json(conversion, &diagnostics, fichierwyr);
+    if (rapport) rapport->remplacer(faits);
+    if (page && conversion.sortie) page->remplacer(page_html(faits));
+  }
   return conversion.statut;
 }
 

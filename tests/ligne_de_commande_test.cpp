@@ -19,7 +19,7 @@ using Action = Commande::Action;
 
 constexpr std::string_view usage =
     " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
-    "[--] [MODEL [OUTPUT]])";
+    "[--html PAGE] [--] [MODEL [OUTPUT]])";
 constexpr std::string_view usage_verification =
     " (usage: wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL)";
 
@@ -39,6 +39,11 @@ Commande avec_dessin(Commande commande, std::string dessin, std::optional<Vue> v
 
 Commande avec_rapport(Commande commande, std::string rapport) {
   commande.rapport = std::move(rapport);
+  return commande;
+}
+
+Commande avec_page(Commande commande, std::string page) {
+  commande.page = std::move(page);
   return commande;
 }
 
@@ -163,6 +168,13 @@ TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
       {{"--svg", "p", "--json", "p", "m"}, erreur("wyrzab: file named twice 'p'")},
       {{"--json", "r", "--json=s", "m"}, erreur("wyrzab: repeated option '--json=s'")},
       {{"m", "--json"}, erreur("wyrzab: missing value after '--json'")},
+      // The page: beside a conversion, not a check; never under another file's name.
+      {{"--html", "p.html", "m.wyr"}, avec_page(fichiers("m.wyr", "m.zab"), "p.html")},
+      {{"--html=p.html", "--json", "r", "m"},
+       avec_page(avec_rapport(fichiers("m", "m.zab"), "r"), "p.html")},
+      {{"--json", "r", "--html=r", "m"}, erreur("wyrzab: file named twice 'r'")},
+      {{"--check", "--html", "p", "m"},
+       erreur("wyrzab: option not with --check '--html'", usage_verification)},
   };
   for (const auto& c : cas) {
     std::string texte;
@@ -205,7 +217,7 @@ TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
   EXPECT_TRUE(
       aide.starts_with("usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "
                        "VIEW] [--json REPORT]\n"
-                       "              [--] [MODEL [OUTPUT]]\n"
+                       "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
                        "       wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL\n"))
       << aide;
   EXPECT_TRUE(aide.ends_with("\n"));

@@ -36,7 +36,7 @@ using test::lire_fichier;
 
 constexpr std::string_view usage_complet =
     " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
-    "[--] [MODEL [OUTPUT]])";
+    "[--html PAGE] [--] [MODEL [OUTPUT]])";
 constexpr std::string_view invites = " nom du fichier wyr :\r\n nom du fichier zab :\r\n";
 constexpr std::string_view comptes_essai =
     " nombre de noeuds :           3\r\n"
@@ -207,7 +207,7 @@ TEST(BinaryWithArguments, Help) {
     EXPECT_EQ(resultat.statut, 0) << option;
     EXPECT_TRUE(resultat.sortie.starts_with(
         "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT]\n"
-        "              [--] [MODEL [OUTPUT]]\n"
+        "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
         "       wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL\n"))
         << resultat.sortie;
     EXPECT_EQ(resultat.erreurs, "") << option;

@@ -574,7 +574,7 @@ TEST(ExecuterWithNames, FileFailures) {
 TEST(ExecuterWithOptions, HelpVersionAndUsageErrors) {
   const std::string usage =
       " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
-      "[--] [MODEL [OUTPUT]])\n";
+      "[--html PAGE] [--] [MODEL [OUTPUT]])\n";
   struct Cas {
     std::vector<std::string> arguments;
     int statut;
