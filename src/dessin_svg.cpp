@@ -483,27 +483,6 @@ void ecrire_axes(Svg& svg, Vue vue) {
 
 }  // namespace
 
-std::optional<Vue> vue_nommee(std::string_view nom) {
-  for (const Vue vue : {Vue::xy, Vue::xz, Vue::yz, Vue::iso}) {
-    if (nom == nom_de_vue(vue)) return vue;
-  }
-  return std::nullopt;
-}
-
-std::string_view nom_de_vue(Vue vue) {
-  switch (vue) {
-    case Vue::xy:
-      return "xy";
-    case Vue::xz:
-      return "xz";
-    case Vue::yz:
-      return "yz";
-    case Vue::iso:
-      break;
-  }
-  return "iso";
-}
-
 Vue vue_par_defaut(const Modele& modele) {
   switch (normale_du_plan(modele).value_or(-1)) {
     case 2:

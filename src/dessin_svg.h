@@ -16,15 +16,9 @@
 #include "ecrire_donnees_zab.h"
 #include "marques.h"
 #include "modele.h"
+#include "vue.h"
 
 namespace wyrzab {
-
-// Face-on in a coordinate plane, its second axis up, or axonometric with z up.
-enum class Vue { xy, xz, yz, iso };
-
-// "xy", "xz", "yz" or "iso"; nothing for any other name.
-[[nodiscard]] std::optional<Vue> vue_nommee(std::string_view nom);
-[[nodiscard]] std::string_view nom_de_vue(Vue vue);
 
 // Face-on in the plane all nodes share (equal z, then equal y, then equal x; exact equality),
 // otherwise axonometric.

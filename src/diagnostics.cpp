@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "ecrire_donnees_zab.h"
 #include "modele.h"
 #include "regroupements.h"
 
@@ -58,21 +57,6 @@ std::string_view entree_du_bloc(Bloc bloc) {
   return "";
 }
 
-// The warnings beyond those shown, one line per kind.
-std::string_view non_montres(SorteAvertissement sorte) {
-  switch (sorte) {
-    case SorteAvertissement::passe:
-      return "records passed over";
-    case SorteAvertissement::noeud_absent:
-      return "references to nodes not read";
-    case SorteAvertissement::arrondi:
-      return "values rounded by their fields";
-    case SorteAvertissement::en_trop:
-      return "blocks with more entries than their count";
-  }
-  return "";
-}
-
 // The shortest decimal that reads back as the value, with an upper-case E and no exponent zeros:
 // 7.85e-05 -> "7.85E-5", as a model is usually written.
 std::string valeur_lue(double valeur) {
@@ -112,79 +96,33 @@ std::span<const T> premiers(const std::vector<T>& tableau, int n) {
   return std::span<const T>(tableau).first(static_cast<std::size_t>(std::max(n, 0)));
 }
 
-// "APP00001", "SEC00012".
-std::string nom_de_type(std::string_view prefixe, std::int64_t type) {
-  std::string chiffres = en_chiffres(type);
-  std::string nom(prefixe);
-  if (chiffres.size() < 5) nom.append(5 - chiffres.size(), '0');
-  return nom + chiffres;
-}
-
-// The members of each type (index t-1), by their numbers.
-std::vector<std::vector<std::int32_t>> membres(const Regroupement& regroupement,
-                                               std::span<const std::int32_t> numeros) {
-  std::vector<std::vector<std::int32_t>> par_type(regroupement.representants.size());
-  for (std::size_t i = 0; i < numeros.size() && i < regroupement.types.size(); ++i) {
-    const std::int32_t type = regroupement.types[i];
-    if (type > 0) par_type[static_cast<std::size_t>(type - 1)].push_back(numeros[i]);
-  }
-  return par_type;
-}
-
-void ajouter_types(std::string& texte, std::string_view titre, std::string_view prefixe,
-                   std::string_view membres_de, const Regroupement& regroupement,
-                   std::span<const std::int32_t> numeros,
-                   const std::vector<std::string>& descriptions = {}) {
-  const auto par_type = membres(regroupement, numeros);
-  ((texte += titre) += ": ") += en_chiffres(static_cast<std::int64_t>(par_type.size())) + '\n';
-  for (std::size_t t = 0; t < par_type.size(); ++t) {
-    texte += "  " + nom_de_type(prefixe, static_cast<std::int64_t>(t + 1));
-    if (t < descriptions.size()) texte += ' ' + descriptions[t];
-    ((texte += ": ") += membres_de) += ' ' + plages(par_type[t]) + '\n';
-  }
-}
-
-std::vector<std::string> descriptions_appuis(const Modele& modele, const Regroupement& appuis) {
-  constexpr std::array<std::string_view, 6> degres{"Dx", "Dy", "Dz", "Rx", "Ry", "Rz"};
-  std::vector<std::string> descriptions;
-  for (const std::int32_t representant : appuis.representants) {
-    const auto k = static_cast<std::size_t>(representant - 1);
-    if (modele.parfait[k] == 0) {
-      descriptions.emplace_back("elastic");
-      continue;
-    }
-    std::string description = "perfect";
-    for (std::size_t d = 0; d < degres.size(); ++d) {
-      if (modele.carap[k][d] != 0.0) (description += ' ') += degres[d];
-    }
-    descriptions.push_back(description);
-  }
-  return descriptions;
-}
-
-// Each point's state: its section type, the state's rank among that type's, and the element of
-// the line it takes.
-void ajouter_etats(std::string& texte, const Modele& modele) {
-  const TypesSections types = chercher_types_sections(modele);
-  texte += "stress points: " + en_chiffres(modele.ncog) + '\n';
-  std::vector<std::int32_t> etats_du_type(types.sections.representants.size() + 1, 0);
-  std::size_t suivant = 0;
-  for (int p = 1; p <= modele.ncog; ++p) {
-    const auto& point = modele.points[static_cast<std::size_t>(p - 1)];
-    texte += "  point " + en_chiffres(point.nucg) + ": ";
-    if (suivant < types.etats.size() && types.etats[suivant].point == p) {
-      const EtatContrainte& etat = types.etats[suivant++];
-      const std::int32_t rang = ++etats_du_type[static_cast<std::size_t>(etat.type)];
-      const std::int32_t element = point.nuelcg[static_cast<std::size_t>(etat.ligne - 1)];
-      texte += "state " + en_chiffres(rang) + " of " + nom_de_type("SEC", etat.type) +
-               ", from element " + en_chiffres(element) + '\n';
-    } else {
-      texte += "no state\n";
-    }
-  }
-}
-
 }  // namespace
+
+std::string_view nom_de_sorte(SorteAvertissement sorte) {
+  switch (sorte) {
+    case SorteAvertissement::passe:
+      return "records passed over";
+    case SorteAvertissement::noeud_absent:
+      return "references to nodes not read";
+    case SorteAvertissement::arrondi:
+      return "values rounded by their fields";
+    case SorteAvertissement::en_trop:
+      return "blocks with more entries than their count";
+    case SorteAvertissement::tabulation:
+      return "blocks with tabs between zones";
+    case SorteAvertissement::doublon:
+      return "numbers given twice";
+    case SorteAvertissement::longueur_nulle:
+      return "bars of zero length and nodes at one place";
+    case SorteAvertissement::noeud_isole:
+      return "nodes that nothing uses";
+    case SorteAvertissement::valeur_impossible:
+      return "values that cannot be physical";
+    case SorteAvertissement::contrainte_ecartee:
+      return "stress records dropped";
+  }
+  return "";
+}
 
 std::string en_chiffres(std::int64_t valeur) {
   std::array<char, 24> chiffres{};
@@ -192,9 +130,12 @@ std::string en_chiffres(std::int64_t valeur) {
   return {chiffres.data(), fin};
 }
 
-void Diagnostics::avertir(SorteAvertissement sorte, std::int64_t ligne, std::string texte) {
+void Diagnostics::avertir(SorteAvertissement sorte, std::int64_t ligne, std::string texte,
+                          std::optional<Note> note) {
   auto& n = comptes_[static_cast<std::size_t>(sorte)];
-  if (++n <= avertissements_montres) montres_.push_back({sorte, ligne, std::move(texte)});
+  if (++n <= avertissements_montres) {
+    montres_.push_back({sorte, ligne, std::move(texte), std::move(note)});
+  }
 }
 
 void Diagnostics::passer_outre(std::int64_t ligne, std::string texte, int slot, bool autre_entree) {
@@ -206,17 +147,23 @@ void Diagnostics::passer_outre(std::int64_t ligne, std::string texte, int slot, 
     ++derniers_passages_.non_montres;
     return;
   }
-  montres_.push_back(
-      {SorteAvertissement::passe, ligne, std::move(texte), blocs_ouverts_, slot, autre_entree});
+  montres_.push_back({SorteAvertissement::passe, ligne, std::move(texte), std::nullopt,
+                      blocs_ouverts_, slot, autre_entree});
 }
 
 void Diagnostics::ouvrir_bloc(Bloc bloc, std::int64_t ligne, int attendues) {
   ouvert_ = BlocOuvert{bloc, ligne, attendues};
   ++blocs_ouverts_;
+  const auto b = static_cast<std::size_t>(bloc);
+  lectures_[b] = {attendues, attendues};
+  ouverts_[b] = true;
 }
 
 void Diagnostics::fin_de_fichier(int slot) {
-  if (court_ || !ouvert_) return;
+  if (!ouvert_) return;
+  auto& lecture = lectures_[static_cast<std::size_t>(ouvert_->bloc)];
+  lecture.lues = std::min(lecture.lues, slot - 1);
+  if (court_) return;
   court_ = BlocCourt{*ouvert_, slot - 1};
   oublier_la_fuite(slot);
 }
@@ -264,7 +211,9 @@ void Diagnostics::marquer(Marque::Objet objet, std::int32_t numero, std::string 
 std::vector<Diagnostics::AvertissementMontre> Diagnostics::liste_avertissements() const {
   std::vector<AvertissementMontre> liste;
   liste.reserve(montres_.size());
-  for (const auto& a : montres_) liste.push_back({a.sorte, a.ligne, a.texte});
+  for (const auto& a : montres_) {
+    liste.push_back({a.sorte, a.ligne, a.texte, a.note ? &*a.note : nullptr});
+  }
   // Found in reading order, then writing order: shown in the order of the input's lines.
   std::stable_sort(liste.begin(), liste.end(),
                    [](const auto& a, const auto& b) { return a.ligne < b.ligne; });
@@ -275,19 +224,20 @@ std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
   std::string lignes;
   for (const auto& a : liste_avertissements()) {
     lignes += ligne_de_place(nom, a.ligne, "warning: " + std::string(a.texte));
+    if (a.note) lignes += ligne_de_place(nom, a.note->ligne, "note: " + a.note->texte);
   }
   for (std::size_t s = 0; s < sortes_avertissements; ++s) {
     const std::int64_t caches = comptes_[s] - avertissements_montres;
     if (caches <= 0) continue;
     std::string texte = "warning: " + en_chiffres(caches) + " more ";
-    texte += non_montres(static_cast<SorteAvertissement>(s));
+    texte += nom_de_sorte(static_cast<SorteAvertissement>(s));
     texte += " not shown";
     lignes += ligne_de_place(nom, std::nullopt, texte);
   }
   return lignes;
 }
 
-std::optional<Diagnostics::Note> Diagnostics::note() const {
+std::optional<Note> Diagnostics::note() const {
   if (!court_) return std::nullopt;
   const auto& [bloc, lues] = *court_;
   std::string texte = "this ";
@@ -414,31 +364,6 @@ std::string plages(std::vector<std::int32_t> numeros) {
     if (j > i) texte += '-' + en_chiffres(numeros[j]);
     i = j + 1;
   }
-  return texte;
-}
-
-std::string resume_verification(const Modele& modele, const BilanVerification& bilan) {
-  std::string texte = bilan.lu ? "model: " : "read before the stop: ";
-  texte += compte(modele.nnoe, "node") + ", " + compte(modele.napp, "support") + ", " +
-           compte(modele.nele, "element") + ", " + compte(modele.ncog, "stress point") + '\n';
-  if (bilan.lu) {
-    const Regroupement appuis = regrouper(premiers(modele.carap, modele.napp));
-    ajouter_types(texte, "support types", "APP", "supports", appuis,
-                  premiers(modele.nuap, modele.napp), descriptions_appuis(modele, appuis));
-    ajouter_types(texte, "section types", "SEC", "elements",
-                  regrouper(premiers(modele.carac, modele.nele)),
-                  premiers(modele.nuelc, modele.nele));
-    ajouter_types(texte, "materials", "MAT", "elements",
-                  regrouper(premiers(modele.caram, modele.nele)),
-                  premiers(modele.nuelm, modele.nele));
-    ajouter_etats(texte, modele);
-  }
-  if (bilan.hors_format > 0) {
-    texte += "output records out of format: " +
-             en_chiffres(static_cast<std::int64_t>(bilan.hors_format)) + '\n';
-  }
-  texte += "warnings: " + en_chiffres(bilan.avertissements) + '\n';
-  texte += "status: " + en_chiffres(bilan.statut) + '\n';
   return texte;
 }
 

@@ -5,10 +5,11 @@
 //   wyrzab: MODEL:LINE: warning: <text>   a record passed over that looks like an entry, a node
 //                                          that was not read, a value its field rounds, an entry
 //                                          beyond its block's count
-//   wyrzab: MODEL:LINE: note: <text>       after a stop at the end of the file: the block that ran
-//                                          short, at the record that opened it
-// The readers and the writer feed one Diagnostics per run; nothing here reads the model's file or
-// stops the run, and warnings never change the exit status. Also the summary of a check.
+//   wyrzab: MODEL:LINE: note: <text>       after a warning: the related place (the first of a
+//                                          number given twice); after a stop: why the file ended
+//                                          too soon, at the record that explains it
+// The readers, the model's checks and the writer feed one Diagnostics per run; nothing here reads
+// the model's file or stops the run, and warnings change the exit status only under --strict.
 
 #include <array>
 #include <cstdint>
@@ -27,8 +28,34 @@ struct Modele;
 // The blocks of entries the readers fill, each opened by a count record or a stress header.
 enum class Bloc { noeuds, appuis, geometrie, sections, materiaux, contraintes };
 
-enum class SorteAvertissement { passe, noeud_absent, arrondi, en_trop };
-inline constexpr std::size_t sortes_avertissements = 4;
+enum class SorteAvertissement {
+  passe,               // a record passed over that looks like an entry
+  noeud_absent,        // a node named that was not read
+  arrondi,             // a value its field writes off
+  en_trop,             // entries beyond a block's count
+  tabulation,          // tabs where zones are separated
+  doublon,             // a number given twice, two supports on one node
+  longueur_nulle,      // a bar of zero length, distinct nodes at one place
+  noeud_isole,         // a node that no bar and no support uses
+  valeur_impossible,   // a section or material value that cannot be physical
+  contrainte_ecartee,  // a stress record that reaches no stress state for a reason of its own
+};
+inline constexpr std::size_t sortes_avertissements = 10;
+
+// What a kind's warnings are, in the plural: "records passed over".
+[[nodiscard]] std::string_view nom_de_sorte(SorteAvertissement sorte);
+
+// A place related to a warning, shown after it.
+struct Note {
+  std::int64_t ligne;
+  std::string texte;
+};
+
+// How many entries a block's count or header declared, and how many its readers took.
+struct LectureBloc {
+  int declarees = 0;
+  int lues = 0;
+};
 
 // An integer as the texts of warnings, notes and the summary write it: its digits, a minus sign
 // before them.
@@ -39,7 +66,8 @@ inline constexpr std::int64_t avertissements_montres = 20;
 
 class Diagnostics {
  public:
-  void avertir(SorteAvertissement sorte, std::int64_t ligne, std::string texte);
+  void avertir(SorteAvertissement sorte, std::int64_t ligne, std::string texte,
+               std::optional<Note> note = std::nullopt);
   // A record passed over by the reader of slot `slot` (from 1) of the open block. `autre_entree`:
   // it has the shape of another block's entries.
   void passer_outre(std::int64_t ligne, std::string texte, int slot, bool autre_entree);
@@ -58,6 +86,14 @@ class Diagnostics {
     return comptes_[static_cast<std::size_t>(sorte)];
   }
   [[nodiscard]] std::int64_t nombre_avertissements() const;
+  // The last block of each kind opened: declared and read (a section met again starts afresh;
+  // stress points are counted from the model).
+  [[nodiscard]] LectureBloc lecture(Bloc bloc) const {
+    return lectures_[static_cast<std::size_t>(bloc)];
+  }
+  [[nodiscard]] bool bloc_ouvert(Bloc bloc) const {
+    return ouverts_[static_cast<std::size_t>(bloc)];
+  }
 
   // A node or bar that a warning names, for the picture: every one is kept, shown or not.
   void marquer(Marque::Objet objet, std::int32_t numero, std::string texte);
@@ -68,13 +104,10 @@ class Diagnostics {
     SorteAvertissement sorte;
     std::int64_t ligne;
     std::string_view texte;  // as it follows "warning: "
+    const Note* note;        // the related place, if any
   };
   [[nodiscard]] std::vector<AvertissementMontre> liste_avertissements() const;
   // The note for a stop found at the end of the file: its line and its text after "note: ".
-  struct Note {
-    std::int64_t ligne;
-    std::string texte;
-  };
   [[nodiscard]] std::optional<Note> note() const;
 
   // The warning lines of the model named `nom`, in the order of their input lines, then for each
@@ -88,6 +121,7 @@ class Diagnostics {
     SorteAvertissement sorte;
     std::int64_t ligne;
     std::string texte;
+    std::optional<Note> note;
     // For a record passed over: the block opened (counted from 1), the slot, and whether it has
     // the shape of another block's entries.
     std::int64_t bloc = 0;
@@ -107,6 +141,8 @@ class Diagnostics {
   std::vector<Avertissement> montres_;
   std::vector<Marque> marques_;
   std::array<std::int64_t, sortes_avertissements> comptes_{};
+  std::array<LectureBloc, 6> lectures_{};
+  std::array<bool, 6> ouverts_{};
   void oublier_la_fuite(int slot);
 
   std::optional<BlocOuvert> ouvert_;
@@ -149,16 +185,5 @@ void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics);
 
 // Numbers as ranges: {7, 1, 2, 3, 5} -> "1-3, 5, 7".
 [[nodiscard]] std::string plages(std::vector<std::int32_t> numeros);
-
-// What a check shows after the console lines: the counts, the support, section and material types
-// with their members, the state of each stress point, the warnings and the status. `lu`: the model
-// was read and written whole (otherwise only the counts read so far are shown).
-struct BilanVerification {
-  bool lu = false;
-  std::int64_t avertissements = 0;
-  std::size_t hors_format = 0;
-  int statut = 0;
-};
-[[nodiscard]] std::string resume_verification(const Modele& modele, const BilanVerification& bilan);
 
 }  // namespace wyrzab

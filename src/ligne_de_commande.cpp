@@ -16,12 +16,12 @@ constexpr std::string_view usage =
     "wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
     "[--html PAGE] [--] [MODEL [OUTPUT]]";
 constexpr std::string_view usage_verification =
-    "wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL";
+    "wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL";
 
 constexpr std::string_view aide =
     "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT]\n"
     "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
-    "       wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL\n"
+    "       wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL\n"
     "\n"
     "Converts the wyr model MODEL into the zab model OUTPUT (by default MODEL with its\n"
     "extension replaced by .zab). Without a name, asks for both names on the console.\n"
@@ -41,8 +41,10 @@ constexpr std::string_view aide =
     "  --html PAGE      also write PAGE, one self-contained HTML page that shows the model\n"
     "                   in 3D to turn, search and inspect (--html=PAGE)\n"
     "  --check          read and check MODEL and write no file but REPORT: the console\n"
-    "                   lines of a conversion, a summary, and the status the conversion\n"
+    "                   lines of a conversion, a summary (counts declared and read, types,\n"
+    "                   stress states, warnings by kind), and the status the conversion\n"
     "                   would have\n"
+    "  --strict         with --check: status 1 when any warning was given\n"
     "  --               end of the options: the names after it may start with '-'\n"
     "\n"
     "Warnings, on standard error as MODEL:LINE: warning: TEXT, at most 20 of each kind:\n"
@@ -55,6 +57,11 @@ constexpr std::string_view aide =
     "\n"
     "Exit status: 0 converted; 1 stopped on bad input (the console line says why, standard\n"
     "error says where); 2 console or file failure.\n";
+
+// The licence the sources and the package carry (LICENSE, doc/copyright).
+constexpr std::string_view licence =
+    "Copyright (c) 2026 the wyrzab developers\n"
+    "MIT License: free to use, copy, modify and distribute; no warranty.\n";
 
 Commande seule(Commande::Action action) {
   Commande commande;
@@ -92,6 +99,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   std::string vue_demandee;    // the argument that asked for a view, for its error
   std::string dessin_demande;  // the argument that asked for a picture, likewise
   std::string page_demandee;   // and for a page
+  bool strict_demande = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!options_finies && est_option(argument)) {
@@ -105,6 +113,11 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       }
       if (argument == "--no-warnings") {
         commande.avertissements = false;
+        continue;
+      }
+      if (argument == "--strict") {
+        commande.strict = true;
+        strict_demande = true;
         continue;
       }
       if (argument == "--check") {
@@ -156,6 +169,9 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   if (commande.vue && !commande.dessin) {
     return erreur_d_usage("option without --svg", vue_demandee);
   }
+  if (strict_demande && !verification) {
+    return erreur_d_usage("option without --check", "--strict", usage_verification);
+  }
   if (verification) {
     // A check draws nothing either.
     if (commande.dessin) {
@@ -191,7 +207,7 @@ std::string_view texte_aide() {
 }
 
 std::string texte_version() {
-  return std::string("wyrzab ") + WYRZAB_VERSION + "\n";
+  return std::string("wyrzab ") + WYRZAB_VERSION + "\n" + std::string(licence);
 }
 
 }  // namespace wyrzab

@@ -4,6 +4,7 @@
 //   wyrzab                     the dialogue
 //   wyrzab MODEL [OUTPUT]      no question; OUTPUT defaults to MODEL with its extension .zab
 //   wyrzab --check MODEL       the model read and checked, no file written, and a summary
+//   wyrzab --check --strict MODEL   the same, ending with status 1 when any warning was given
 //   wyrzab -h | --help         the usage on standard output
 //   wyrzab -V | --version      the name and version
 //   --svg PICTURE, --svg=PICTURE   also a drawing of the model, in an SVG file
@@ -11,8 +12,8 @@
 //   --json REPORT, --json=REPORT   also the model and its conversion as a JSON document
 //   --html PAGE, --html=PAGE       also a page that shows the model in 3D
 //   --no-warnings                  no warnings on standard error
-// A check takes neither an output name nor --svg nor --html; it takes --json. The files named
-// after --svg, --json and --html are different names.
+// A check takes neither an output name nor --svg nor --html; it takes --json; --strict goes only
+// with --check. The files named after --svg, --json and --html are different names.
 // "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
 // are read from left to right and the first option, unknown option or third name decides. The
 // word after --svg, --view, --json or --html is its value whatever it looks like, as getopt takes
@@ -23,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "dessin_svg.h"
+#include "vue.h"
 
 namespace wyrzab {
 
@@ -34,7 +35,8 @@ struct Commande {
   std::string modele;  // fichiers, verification: the names exactly as given, or the default output
   std::string sortie;  // fichiers only
   bool avertissements = true;
-  std::string erreur;  // erreur: the one line for standard error, without its line end
+  bool strict = false;  // verification only: any warning gives status 1
+  std::string erreur;   // erreur: the one line for standard error, without its line end
   std::optional<std::string> dessin;   // the picture's name, with --svg
   std::optional<Vue> vue;              // with --view
   std::optional<std::string> rapport;  // the JSON report's name, with --json
@@ -53,7 +55,7 @@ struct Commande {
 // The text of -h, several lines each ending with a line feed.
 [[nodiscard]] std::string_view texte_aide();
 
-// The text of -V: "wyrzab" and the version, with a line feed.
+// The text of -V: "wyrzab" and the version, then the copyright and licence lines.
 [[nodiscard]] std::string texte_version();
 
 }  // namespace wyrzab

@@ -60,6 +60,24 @@ struct PointContrainte {
 // costs nothing beside the memory that a position per line would take.
 inline constexpr int pas_reperes = 16;
 
+// The arrays keep the names of the format's own description, short French words put together:
+// `n` + a thing is a count, `nu` + a thing the numbers (identifiers) of the records of that thing,
+// `cara` + a thing their value columns. The things: `no` nodes (noeuds), `ap` supports (appuis),
+// `el` elements, `c` sections, `m` materials (materiaux), `cg` generalised stresses (contraintes
+// generalisees).
+//
+//   nnoe, napp, nele  counts of nodes, supports and elements (the slots filled)
+//   ncog              count of stress points (headers met)
+//   nuno              node numbers                        coor    node coordinates x, y, z
+//   nuap              support numbers                     nunoap  the node of each support
+//   parfait           1 for a perfect support             carap   its blocks or its stiffness
+//   nuel              element numbers                     nume    each element's two end nodes
+//   beta              each element's angle                exce    its eccentricities
+//   nuelc             element number of a section record carac   its six section values
+//   nuelm             element number of a material record caram   its four material values
+//   nucg              a stress point's number             nuelcg  element number of a stress line
+//   caracg            the six generalised stresses of a stress line
+//   lignes_*          the input line of each slot's record, for the warnings and stops
 struct Modele {
   int nnoe = 0;
   int napp = 0;

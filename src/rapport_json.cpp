@@ -376,6 +376,18 @@ std::string_view nom_sorte(SorteAvertissement sorte) {
       return "rounded";
     case SorteAvertissement::en_trop:
       return "beyond-count";
+    case SorteAvertissement::tabulation:
+      return "tab";
+    case SorteAvertissement::doublon:
+      return "duplicate";
+    case SorteAvertissement::longueur_nulle:
+      return "zero-length";
+    case SorteAvertissement::noeud_isole:
+      return "isolated-node";
+    case SorteAvertissement::valeur_impossible:
+      return "impossible-value";
+    case SorteAvertissement::contrainte_ecartee:
+      return "stress-set-aside";
   }
   return "";
 }
@@ -394,11 +406,14 @@ Json avertissements(const Diagnostics& diagnostics) {
       (m->second->objet == Marque::Objet::noeud ? noeuds_nommes : barres_nommees)
           .push_back(m->second->numero);
     }
-    liste.push_back(Json{{"line", a.ligne},
-                         {"kind", nom_sorte(a.sorte)},
-                         {"text", a.texte},
-                         {"nodes", std::move(noeuds_nommes)},
-                         {"bars", std::move(barres_nommees)}});
+    liste.push_back(
+        Json{{"line", a.ligne},
+             {"kind", nom_sorte(a.sorte)},
+             {"text", a.texte},
+             {"nodes", std::move(noeuds_nommes)},
+             {"bars", std::move(barres_nommees)},
+             {"note", a.note != nullptr ? Json{{"line", a.note->ligne}, {"text", a.note->texte}}
+                                        : Json(nullptr)}});
   }
   return liste;
 }
@@ -429,7 +444,7 @@ Json plan(const Modele& modele) {
 }  // namespace
 
 std::string rapport_json(const Conversion& conversion, const Diagnostics* diagnostics,
-                         std::string_view nom_modele) {
+                         std::string_view nom_modele, int statut) {
   const Modele& modele = conversion.modele;
   const TypesZab* types = conversion.types ? &*conversion.types : nullptr;
   const auto nombre_types = [&](const Regroupement TypesZab::*membre) -> Json {
@@ -443,7 +458,7 @@ std::string rapport_json(const Conversion& conversion, const Diagnostics* diagno
   sortie.valeur("format", "wyrzab-report");
   sortie.valeur("version", version_rapport);
   sortie.valeur("model", nom_modele);
-  sortie.valeur("status", conversion.statut);
+  sortie.valeur("status", statut);
   sortie.valeur("converted", conversion.sortie.has_value());
   sortie.valeur("stop", conversion.arret
                             ? Json{{"line", conversion.arret->ligne ? Json(*conversion.arret->ligne)
@@ -473,7 +488,7 @@ std::string rapport_json(const Conversion& conversion, const Diagnostics* diagno
   sortie.valeur("warnings", diagnostics != nullptr ? avertissements(*diagnostics) : Json::array());
   sortie.valeur("warnings_not_shown",
                 diagnostics != nullptr ? non_montres(*diagnostics) : non_montres(Diagnostics{}));
-  std::optional<Diagnostics::Note> note;
+  std::optional<Note> note;
   if (diagnostics != nullptr && conversion.arret && !conversion.arret->ligne) {
     note = diagnostics->note();
   }

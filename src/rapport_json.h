@@ -19,9 +19,10 @@ struct Conversion;
 
 inline constexpr int version_rapport = 1;
 
-// `nom_modele`: the model's name as given. Without `diagnostics` the warnings are empty. A stopped
-// run reports what was read up to the stop, without types.
+// `nom_modele`: the model's name as given; `statut`: the run's exit status (a strict check may
+// end with 1 where the conversion would not). Without `diagnostics` the warnings are empty. A
+// stopped run reports what was read up to the stop, without types.
 [[nodiscard]] std::string rapport_json(const Conversion& conversion, const Diagnostics* diagnostics,
-                                       std::string_view nom_modele);
+                                       std::string_view nom_modele, int statut);
 
 }  // namespace wyrzab

@@ -28,6 +28,7 @@
 #include "modele.h"
 #include "page_html.h"
 #include "rapport_json.h"
+#include "resume_verification.h"
 #include "tache_a_cote.h"
 
 namespace wyrzab {
@@ -109,16 +110,20 @@ int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreur
   verifier_console(ecran);
   signaler_places(conversion, diagnostics, commande.avertissements, commande.modele, nullptr,
                   erreurs);
-  const BilanVerification bilan{.lu = conversion.sortie.has_value(),
-                                .avertissements = diagnostics.nombre_avertissements(),
+  // Strict, any warning fails the check, for scripts that must not let a slip through.
+  const int statut =
+      commande.strict && diagnostics.nombre_avertissements() > 0 ? 1 : conversion.statut;
+  const BilanVerification bilan{.types = conversion.types ? &*conversion.types : nullptr,
+                                .etats = conversion.etats,
                                 .hors_format = conversion.hors_format.size(),
-                                .statut = conversion.statut};
-  ecran << resume_verification(conversion.modele, bilan);
+                                .statut = statut};
+  ecran << resume_verification(conversion.modele, diagnostics, bilan);
   verifier_console(ecran);
   if (rapport) {
-    remplacer_sortie(std::move(*rapport), rapport_json(conversion, &diagnostics, commande.modele));
+    remplacer_sortie(std::move(*rapport),
+                     rapport_json(conversion, &diagnostics, commande.modele, statut));
   }
-  return conversion.statut;
+  return statut;
 }
 
 int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostream& ecran,
@@ -161,7 +166,7 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   if (dessin && conversion.dessin) dessin->remplacer(*conversion.dessin);
   // The report says how the run ended, a stop included; the page shows a model that was written.
   if (rapport || (page && conversion.sortie)) {
-    const std::string faits = rapport_json(conversion, &diagnostics, fichierwyr);
+    const std::string faits = rapport_json(conversion, &diagnostics, fichierwyr, conversion.statut);
     if (rapport) rapport->remplacer(faits);
     if (page && conversion.sortie) page->remplacer(page_html(faits));
   }
@@ -184,8 +189,8 @@ Conversion convertir(FichierWyr& entree, Console& console,
     TacheACote types_modele([&modele] { return chercher_types_modele(modele); },
                             reglage.fil_refuse);
     TypesSections types = chercher_types_sections(modele);
-    const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
     conversion.etats = types.etats;
+    const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
     if (!modele_entier) {
       modele.oublier_lignes_contraintes();
       rendre_pages_liberees();

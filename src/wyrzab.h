@@ -13,8 +13,8 @@
 // An output that was absent appears only once it is written: a stop, a failure or an interrupt
 // leaves no file that was not there. The entry (main) holds the closed standard descriptors
 // before anything else, so that the output never takes the console's place.
-// Warnings and notes go to standard error too ("wyrzab: MODEL:LINE: warning: ..."); they never
-// change the status.
+// Warnings and notes go to standard error too ("wyrzab: MODEL:LINE: warning: ..."); they change
+// the status only of a check run with --strict, which ends with 1 when any warning was given.
 
 #include <array>
 #include <cstdint>
@@ -43,11 +43,9 @@ struct Conversion {
   std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
   std::optional<std::string> dessin;      // the picture, when asked for and the writer ran
   Modele modele;                          // as read, up to the stop if there was one
-  // What the writer made of the model, when it ran: the types the file numbers, and the stress
-  // states with their values (for the report and the page).
-  std::optional<TypesZab> types;
-  std::vector<EtatContrainte> etats;
-  std::vector<std::array<double, 6>> valeurs_etats;
+  std::optional<TypesZab> types;          // the types the output numbers, when the writer ran
+  std::vector<EtatContrainte> etats;      // the stress states it wrote, in point order
+  std::vector<std::array<double, 6>> valeurs_etats;  // their values, in the same order
 };
 
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.

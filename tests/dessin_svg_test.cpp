@@ -284,11 +284,6 @@ TEST(DessinSvg, DefaultView) {
     for (std::size_t i = 0; i < c.noeuds.size(); ++i) modele.coor[i] = c.noeuds[i];
     EXPECT_EQ(vue_par_defaut(modele), c.vue) << c.noeuds.size() << " nodes";
   }
-  for (const Vue vue : {Vue::xy, Vue::xz, Vue::yz, Vue::iso}) {
-    EXPECT_EQ(vue_nommee(nom_de_vue(vue)), vue);
-  }
-  EXPECT_EQ(vue_nommee("XY"), std::nullopt);
-  EXPECT_EQ(vue_nommee("zx"), std::nullopt);
 }
 
 // Seven types in colour, the most used first; the others grey and counted in one row.

@@ -195,31 +195,5 @@ TEST(SignalerNoeudsAbsents, EndNodesAndSupportNodesNotRead) {
   }
 }
 
-TEST(ResumeVerification, CountsTypesMembersStatesWarningsAndStatus) {
-  const std::string texte = test::fixture("essai.wyr") +
-                            "CONTRAINTE 1 :\n1 1. 2. 3. 4. 5. 6.\n2 1. 2. 3. 4. 5. 6.\n"
-                            "CONTRAINTE 5 :\n9 1. 2. 3. 4. 5. 6.\n8 1. 2. 3. 4. 5. 6.\n";
-  const Modele modele = lire_modele(texte);
-  EXPECT_EQ(resume_verification(modele, {.lu = true, .avertissements = 2, .statut = 0}),
-            "model: 3 nodes, 2 supports, 2 elements, 2 stress points\n"
-            "support types: 2\n"
-            "  APP00001 perfect Dx Dy Dz Rx Ry Rz: supports 1\n"
-            "  APP00002 perfect Dx Dy Dz: supports 2\n"
-            "section types: 1\n"
-            "  SEC00001: elements 1-2\n"
-            "materials: 1\n"
-            "  MAT00001: elements 1-2\n"
-            "stress points: 2\n"
-            "  point 1: state 1 of SEC00001, from element 1\n"
-            "  point 5: no state\n"
-            "warnings: 2\n"
-            "status: 0\n");
-  EXPECT_EQ(resume_verification(modele, {.lu = false, .hors_format = 3, .statut = 1}),
-            "read before the stop: 3 nodes, 2 supports, 2 elements, 2 stress points\n"
-            "output records out of format: 3\n"
-            "warnings: 0\n"
-            "status: 1\n");
-}
-
 }  // namespace
 }  // namespace wyrzab

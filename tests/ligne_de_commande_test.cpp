@@ -21,7 +21,7 @@ constexpr std::string_view usage =
     " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
     "[--html PAGE] [--] [MODEL [OUTPUT]])";
 constexpr std::string_view usage_verification =
-    " (usage: wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL)";
+    " (usage: wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL)";
 
 Commande fichiers(std::string modele, std::string sortie) {
   Commande commande;
@@ -70,6 +70,11 @@ Commande verification(std::string modele, bool avertissements = true) {
   commande.action = Action::verification;
   commande.modele = std::move(modele);
   commande.avertissements = avertissements;
+  return commande;
+}
+
+Commande strict(Commande commande) {
+  commande.strict = true;
   return commande;
 }
 
@@ -131,6 +136,12 @@ TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
       {{"--check", "a", "b", "c"},
        erreur("wyrzab: unexpected output name with --check 'b'", usage_verification)},
       {{"--check=a"}, erreur("wyrzab: unknown option '--check=a'")},
+      // Strict: only with a check, on either side of it.
+      {{"--check", "--strict", "a.wyr"}, strict(verification("a.wyr"))},
+      {{"--strict", "a.wyr", "--no-warnings", "--check"}, strict(verification("a.wyr", false))},
+      {{"--strict", "a.wyr"},
+       erreur("wyrzab: option without --check '--strict'", usage_verification)},
+      {{"--", "--strict"}, fichiers("--strict", "--strict.zab")},
       {{"--no-warning"}, erreur("wyrzab: unknown option '--no-warning'")},
       // The picture: the word after --svg or --view is its value, whatever it looks like.
       {{"--svg", "p.svg", "m.wyr"}, avec_dessin(fichiers("m.wyr", "m.zab"), "p.svg")},
@@ -214,20 +225,36 @@ TEST(SortieParDefaut, TheLastExtensionOfTheLastComponent) {
 
 TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
   const std::string aide(texte_aide());
-  EXPECT_TRUE(
-      aide.starts_with("usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "
-                       "VIEW] [--json REPORT]\n"
-                       "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
-                       "       wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL\n"))
+  EXPECT_TRUE(aide.starts_with(
+      "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "
+      "VIEW] [--json REPORT]\n"
+      "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
+      "       wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL\n"))
       << aide;
   EXPECT_TRUE(aide.ends_with("\n"));
   EXPECT_EQ(aide.find('\r'), std::string::npos);
-  for (const char* option :
-       {"\n  -h, --help ", "\n  -V, --version ", "\n  --svg PICTURE ", "\n  --view VIEW ",
-        "most 100 nodes and at most 100 bars", "\n  --no-warnings ", "\n  --check ", "\n  -- "}) {
+  for (const char* option : {"\n  -h, --help ", "\n  -V, --version ", "\n  --svg PICTURE ",
+                             "\n  --view VIEW ", "most 100 nodes and at most 100 bars",
+                             "\n  --no-warnings ", "\n  --check ", "\n  --strict ", "\n  -- "}) {
     EXPECT_NE(aide.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION + "\n");
+  EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION +
+                                 "\nCopyright (c) 2026 the wyrzab developers\n"
+                                 "MIT License: free to use, copy, modify and distribute; no "
+                                 "warranty.\n");
+}
+
+// The version names the licence of the LICENSE file, and its holder.
+TEST(TextesAideEtVersion, LaVersionNommeLaLicenceDuFichierLicense) {
+  const std::string licence = test::lire_fichier(std::string(WYRZAB_SOURCES) + "/LICENSE");
+  const std::string version = texte_version();
+  const auto copyright = version.find("\nCopyright ");
+  ASSERT_NE(copyright, std::string::npos) << version;
+  const auto fin = version.find('\n', copyright + 1);
+  EXPECT_TRUE(licence.starts_with("MIT License\n\n")) << licence.substr(0, 40);
+  EXPECT_NE(licence.find(version.substr(copyright, fin - copyright + 1)), std::string::npos)
+      << version;
+  EXPECT_NE(version.find("\nMIT License: "), std::string::npos) << version;
 }
 
 // The options the help names: its lines that start with two blanks and a dash, each name before

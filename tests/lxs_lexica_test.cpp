@@ -216,45 +216,15 @@ TEST(QuelTerme, AgreesWithTheGrammarOnRandomZones) {
   }
 }
 
-// The classifier's state table, character by character: the plain rule, which the quick scan of
-// plain decimals must agree with. Classes: letter, E, D, _, digit, sign, point, end, other.
-std::optional<Terme> terme_par_la_table(std::string_view zone) {
-  const auto classe = [](unsigned char c) {
-    if (c == 'E') return 1;
-    if (c == 'D') return 2;
-    if (std::isalpha(c) != 0 && c < 128) return 0;
-    if (c == '_') return 3;
-    if (std::isdigit(c) != 0) return 4;
-    if (c == '+' || c == '-') return 5;
-    return c == '.' ? 6 : 8;
-  };
-  constexpr int n = 0;  // not a term; -1 to -4: the type found
-  // clang-format off
-  constexpr std::array<std::array<int, 9>, 14> table = {{
-      {2, 2, 2, n, 3, 4, 5, n, n},   {2, 2, 2, 6, 2, n, n, -4, n},  {n, 9, 10, n, 3, n, 7, -1, n},
-      {n, n, n, n, 3, n, 5, n, n},   {n, n, n, n, 8, n, n, n, n},   {2, 2, 2, n, 2, n, n, n, n},
-      {n, 9, 10, n, 8, n, n, -2, n}, {n, 9, 10, n, 8, n, n, -2, n}, {n, n, n, n, 11, 12, n, n, n},
-      {n, n, n, n, 14, 13, n, n, n}, {n, n, n, n, 11, n, n, -2, n}, {n, n, n, n, 11, n, n, n, n},
-      {n, n, n, n, 14, n, n, n, n},  {n, n, n, n, 14, n, n, -3, n},
-  }};
-  // clang-format on
-  int etat = 1;
-  for (std::size_t i = 0; i <= zone.size(); ++i) {
-    const int c = i < zone.size() ? classe(static_cast<unsigned char>(zone[i])) : 7;
-    const int action = table[static_cast<std::size_t>(etat - 1)][static_cast<std::size_t>(c)];
-    if (action == n) return std::nullopt;
-    if (action < 0) return static_cast<Terme>(-action);
-    etat = action;
-  }
-  return std::nullopt;
-}
-
-TEST(QuelTerme, AgreesWithTheStateTableOnLongRandomZones) {
+// Long zones of digits, points and signs take the quick scan of plain decimals, which must agree
+// with the grammar as the classifier's table does; a few letters and underscores take them back to
+// the table part way.
+TEST(QuelTerme, AgreesWithTheGrammarOnLongRandomZones) {
   std::mt19937 alea(1302);
   for (int essai = 0; essai < 30000; ++essai) {
     const auto zone = zone_au_hasard(alea, essai % 2 == 0 ? "0123456789.-" : "0123456789+-.EDx_",
                                      essai % 3 == 0 ? 30 : 10);
-    ASSERT_EQ(lxs_quel_terme(zone), terme_par_la_table(zone)) << '"' << zone << '"';
+    ASSERT_EQ(lxs_quel_terme(zone), terme_attendu(zone)) << '"' << zone << '"';
   }
 }
 

@@ -157,7 +157,13 @@ TEST(BinaryWithArguments, NamesOptionsAndPlaces) {
        std::string(comptes_essai),
        "",
        "-essai.zab"},
-      {"Version", {"-V"}, 0, "wyrzab " WYRZAB_VERSION "\n", "", ""},
+      {"Version",
+       {"-V"},
+       0,
+       "wyrzab " WYRZAB_VERSION "\nCopyright (c) 2026 the wyrzab developers\nMIT License: "
+       "free to use, copy, modify and distribute; no warranty.\n",
+       "",
+       ""},
       {"OptionInconnue", {"-q", "essai.wyr"}, 2, "", "wyrzab: unknown option '-q'" + usage, ""},
       {"TroisNoms",
        {"essai.wyr", "a.zab", "b.zab"},
@@ -208,7 +214,7 @@ TEST(BinaryWithArguments, Help) {
     EXPECT_TRUE(resultat.sortie.starts_with(
         "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT]\n"
         "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
-        "       wyrzab --check [--no-warnings] [--json REPORT] [--] MODEL\n"))
+        "       wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL\n"))
         << resultat.sortie;
     EXPECT_EQ(resultat.erreurs, "") << option;
   }
@@ -406,6 +412,12 @@ TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
        {"17: warning: poids of the material of element 2: 7.85E-5 is written as 0.00008 (1.9 % "
         "off)"},
        {}},
+      // A coordinate between a hundredth and a tenth: small enough to lose more than 1e-4 of
+      // itself in five decimals, too large for a check of the smallest values only.
+      {"noeud_arrondi.wyr",
+       0,
+       {"5: warning: y of node 2: 0.012345 is written as 0.01235 (0.041 % off)"},
+       {}},
       {"entrees_en_trop.wyr",
        0,
        {"18: warning: more material records than the 2 of the count at line 10: passed over from "
@@ -456,10 +468,11 @@ TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
     EXPECT_TRUE(verifie.sortie.starts_with(avec.sortie)) << verifie.sortie;
     const std::string resume =
         verifie.sortie.substr(std::min(avec.sortie.size(), verifie.sortie.size()));
-    EXPECT_TRUE(resume.ends_with("warnings: " + std::to_string(c.avertissements.size()) +
-                                 "\nstatus: " + std::to_string(c.statut) + "\n"))
+    EXPECT_NE(resume.find("\nwarnings: " + std::to_string(c.avertissements.size()) + "\n"),
+              std::string::npos)
         << resume;
-    EXPECT_EQ(resume.starts_with("model: "), ecrit) << resume;
+    EXPECT_TRUE(resume.ends_with("\nstatus: " + std::to_string(c.statut) + "\n")) << resume;
+    EXPECT_EQ(resume.starts_with("model: read whole\n"), ecrit) << resume;
     // No output file to name: out-of-format records are only counted in the summary.
     EXPECT_EQ(verifie.erreurs, avertissements + arret);
   }
@@ -472,7 +485,12 @@ TEST(BinaireAvertissements, VerificationDuPetitModele) {
                                            {"--no-warnings", "--check", "--", "essai.wyr"});
   EXPECT_EQ(verifie.statut, 0);
   EXPECT_EQ(verifie.sortie, std::string(comptes_essai) +
-                                "model: 3 nodes, 2 supports, 2 elements, 0 stress points\n"
+                                "model: read whole\n"
+                                "nodes: 3 declared, 3 read\n"
+                                "supports: 2 declared, 2 read\n"
+                                "elements: 2 declared, 2 geometry, 2 section and 2 material "
+                                "records read\n"
+                                "stress records: 0 read, 0 written (one state a point at most)\n"
                                 "support types: 2\n"
                                 "  APP00001 perfect Dx Dy Dz Rx Ry Rz: supports 1\n"
                                 "  APP00002 perfect Dx Dy Dz: supports 2\n"

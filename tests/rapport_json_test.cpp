@@ -263,6 +263,11 @@ TEST(RapportJson, StopWarningsAndNote) {
     if (w["kind"] == "node-not-read" && !w["bars"].empty()) barre_nommee = true;
   }
   EXPECT_TRUE(barre_nommee);
+  // A strict check ends with 1 on a warning, and its report says so.
+  const auto strict = test::lancer_wyrzab("", dossier.chemin(), false,
+                                          {"--check", "--strict", "--json", "s.json", "n.wyr"});
+  EXPECT_EQ(strict.statut, 1);
+  EXPECT_EQ(json::parse(test::lire_fichier(dossier / "s.json"))["status"], 1);
 }
 
 // The report is opened with the output and replaced as it is: refused when it is the input or

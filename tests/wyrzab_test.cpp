@@ -584,8 +584,8 @@ TEST(ExecuterWithOptions, HelpVersionAndUsageErrors) {
   const Cas cas[] = {
       {{"-h"}, 0, std::string(texte_aide()), ""},
       {{"--help"}, 0, std::string(texte_aide()), ""},
-      {{"-V"}, 0, "wyrzab " WYRZAB_VERSION "\n", ""},
-      {{"--version", "@/essai.wyr"}, 0, "wyrzab " WYRZAB_VERSION "\n", ""},
+      {{"-V"}, 0, texte_version(), ""},
+      {{"--version", "@/essai.wyr"}, 0, texte_version(), ""},
       {{"-x", "@/essai.wyr"}, 2, "", "wyrzab: unknown option '-x'" + usage},
       {{"@/essai.wyr", "@/a.zab", "@/b.zab"},
        2,

@@ -631,7 +631,10 @@
       ul.appendChild(li);
     };
     if (donnees.stop) ajouter(`${donnees.stop.line ? "line " + donnees.stop.line + ": " : ""}stop: ${donnees.stop.text}`, "note", donnees.stop.line && parLigne.has(donnees.stop.line) ? [parLigne.get(donnees.stop.line)] : []);
-    for (const a of donnees.warnings) ajouter(`line ${a.line}: ${a.text}`, "", objetsNommes(a));
+    for (const a of donnees.warnings) {
+      const note = a.note ? ` (note: line ${a.note.line}: ${a.note.text})` : "";
+      ajouter(`line ${a.line}: ${a.text}${note}`, "", objetsNommes(a));
+    }
     for (const [sorte, n] of Object.entries(donnees.warnings_not_shown)) {
       if (n > 0) ajouter(`${n} more ${sorte} warnings not shown`, "note", []);
     }
