@@ -6,6 +6,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join, basename } from "node:path";
+import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import puppeteer from "puppeteer-core";
 import { sources, convertir, comptesZab, readFileSync } from "./commun.mjs";
 import { lirePng } from "./png.mjs";
@@ -196,5 +198,36 @@ test("a warning selects what it names", async () => {
   } finally {
     await page.close();
     run.nettoyer();
+  }
+});
+
+// Beyond 2000 bars the page draws its marks as a layer of pixels: still every count, the bars in
+// their colours, a bar found by its number, and no error.
+test("a model of 2500 bars is drawn the dense way", async () => {
+  const dossier = mkdtempSync(join(tmpdir(), "wyrzab-dense-"));
+  const n = 2501;
+  const lignes = ["GRAND", `noeuds ${n}`];
+  for (let i = 1; i <= n; i++) lignes.push(`${i} ${i % 50}. ${Math.floor(i / 50)}. 0.`);
+  lignes.push("appuis 1", "1 1 DxDyDzRxRyRz", `barres ${n - 1}`);
+  for (let i = 1; i < n; i++) lignes.push(`${i} ${i} ${i + 1} 0. 0.`);
+  for (let i = 1; i < n; i++) lignes.push(`${i} 0.0${1 + (i % 3)} 0.008 0.008 2.0E-5 1.0E-5 1.0E-5`);
+  lignes.push("MATERIAUX");
+  for (let i = 1; i < n; i++) lignes.push(`${i} 2.1E8 0.3 78.5 1.2E-5`);
+  writeFileSync(join(dossier, "grand.wyr"), lignes.join("\n") + "\n");
+  const { page, erreurs, zab, run } = await ouvrir(join(dossier, "grand.wyr"));
+  try {
+    assert.equal(Number(await texte(page, "#compte-barres")), zab.barres);
+    assert.equal(zab.barres, n - 1);
+    assert.equal(Number(await texte(page, "#compte-sections")), 3);
+    const img = await image(page);
+    assert.ok(compter(img, teintes("#0072B2")) > 100);
+    await page.type("#recherche-numero", "2000");
+    await page.keyboard.press("Enter");
+    assert.deepEqual(await page.evaluate(() => window.wyrzabPage.selection()), { sorte: "barre", numero: 2000 });
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await page.close();
+    run.nettoyer();
+    rmSync(dossier, { recursive: true, force: true });
   }
 });
