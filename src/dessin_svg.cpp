@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "appuis.h"
 #include "champs_zab.h"
+#include "etiquettes.h"
 #include "regroupements.h"
 
 namespace wyrzab {
@@ -36,15 +38,32 @@ constexpr Cadre cadre_dessin{40, 100, 680, 620};
 constexpr double legende_x = 760;
 constexpr double legende_haut = 110;
 constexpr double pas_legende = 18;
-constexpr std::array<double, 2> origine_axes{800, 690};
+constexpr std::array<double, 2> origine_axes{800, 710};
 constexpr double longueur_axe = 40;
+// Numbers stay left of the legend and below the title's lines.
+constexpr Boite zone_numeros{4, 84, legende_x - 12, hauteur_page - 4};
+constexpr double taille_numeros = 10;
+constexpr double taille_titre = 18;
 
-// Okabe and Ito's colours, which readers with a colour-vision deficiency tell apart, without
-// black, kept for nodes, supports and text; yellow, the faintest on white, last.
-constexpr std::array<std::string_view, types_en_couleur> palette{
-    "#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#F0E442"};
-constexpr std::string_view gris = "#999999";
 constexpr std::string_view noir = "#000000";
+constexpr std::string_view blanc = "#FFFFFF";
+constexpr std::string_view gris_texte = "#555555";
+
+// Supports never cover more than this share of the drawing's frame, nodes more than this one.
+constexpr double part_appuis = 0.08;
+constexpr double part_noeuds = 0.02;
+constexpr double taille_appui_max = 14;
+constexpr double taille_appui_min = 1.5;
+
+// Bars: 2 px wide, the nearest 3 px in an axonometric view (never under 2 px, which would blur
+// the colour of a line on whole pixels); a white gap of this much on each
+// side where a nearer bar crosses a farther one, up to this many bars (beyond, the gaps would
+// erase more of the drawing than they clear).
+constexpr double largeur_barre = 2;
+constexpr double largeur_barre_pres = 3;
+constexpr double marge_coupure = 1.5;
+constexpr int coupures_jusqu_a = 2000;
+constexpr double largeur_survol = 8;
 
 std::size_t taille(int compte) {
   return static_cast<std::size_t>(std::max(compte, 0));
@@ -119,33 +138,17 @@ struct Point {
   double y = 0;
 };
 
-// The model's coordinates on the plane of the view: x to the right, y up.
-Point projeter(Vue vue, const std::array<double, 3>& c) {
-  // Isometric, seen from (1, 1, 1): x toward the lower left, y toward the lower right, z up.
-  constexpr double cos30 = 0.86602540378443864676;
-  constexpr double sin30 = 0.5;
-  switch (vue) {
-    case Vue::xy:
-      return {c[0], c[1]};
-    case Vue::xz:
-      return {c[0], c[2]};
-    case Vue::yz:
-      return {c[1], c[2]};
-    case Vue::iso:
-      break;
-  }
-  return {(c[1] - c[0]) * cos30, c[2] - (c[0] + c[1]) * sin30};
-}
-
-// The projected model fitted into the drawing's frame, proportions kept, centred.
+// The projected model fitted into the drawing's frame, proportions kept, centred. Places are
+// snapped to whole pixels, so that a 2 px line lies on two whole rows or columns of pixels and
+// equal members render with equal weight wherever they fall.
 class Cadrage {
  public:
-  explicit Cadrage(std::span<const Point> points) {
+  explicit Cadrage(std::span<const Projete> points) {
     if (points.empty()) return;
     auto [gauche, droite] = std::minmax_element(
-        points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+        points.begin(), points.end(), [](const Projete& a, const Projete& b) { return a.x < b.x; });
     auto [bas, haut] = std::minmax_element(
-        points.begin(), points.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
+        points.begin(), points.end(), [](const Projete& a, const Projete& b) { return a.y < b.y; });
     min_x_ = gauche->x;
     max_y_ = haut->y;
     const double etendue_x = droite->x - gauche->x;
@@ -160,8 +163,8 @@ class Cadrage {
     decalage_y_ = (cadre_dessin.hauteur - etendue_y * echelle) / 2;
   }
 
-  // On the canvas, y down.
-  [[nodiscard]] Point ecran(const Point& p) const {
+  // On the canvas, y down, on a whole pixel.
+  [[nodiscard]] Point ecran(const Projete& p) const {
     return {borner(cadre_dessin.gauche + decalage_x_ + (p.x - min_x_) * echelle_),
             borner(cadre_dessin.haut + decalage_y_ + (max_y_ - p.y) * echelle_)};
   }
@@ -171,7 +174,7 @@ class Cadrage {
   // the canvas rather than becoming a number no reader takes.
   static double borner(double v) {
     if (!std::isfinite(v)) return 0;
-    return std::clamp(v, -1e6, 1e6);
+    return std::round(std::clamp(v, -1e6, 1e6));
   }
 
   double min_x_ = 0;
@@ -181,19 +184,35 @@ class Cadrage {
   double decalage_y_ = 0;
 };
 
-// What the drawing needs of each bar: its section and material types and where it lies.
+// What the drawing needs of each bar: its types, the slots of its records and where it lies.
 struct Barre {
   std::int32_t numero = 0;
+  std::size_t indice = 0;  // its slot, 0-based
   std::array<std::int32_t, 2> noeuds{};
   std::int32_t section = 0;  // the type numbers of the zab file
   std::int32_t materiau = 0;
+  std::int32_t rang_section = 0;  // 1-based slots of its section and material records, 0: none
+  std::int32_t rang_materiau = 0;
   std::array<std::size_t, 2> rangs{};  // 0-based slots of its nodes
   bool dessinee = false;               // both nodes are among the nodes
+  std::array<Point, 2> bouts{};        // its ends on the canvas, eccentricities included
+  std::array<bool, 2> excentre{};
+  double profondeur = 0;  // of its middle, larger toward the eye
+  double longueur = 0;    // in the model, between its ends
 };
 
 std::int32_t type_du_rang(const Regroupement& regroupement, std::int32_t rang) {
   if (rang <= 0 || static_cast<std::size_t>(rang) > regroupement.types.size()) return 0;
   return regroupement.types[static_cast<std::size_t>(rang - 1)];
+}
+
+// A bar's end in the model: its node moved by the end's eccentricity.
+std::array<double, 3> bout_du_modele(const Modele& modele, const Barre& barre, std::size_t cote) {
+  std::array<double, 3> c = modele.coor[barre.rangs[cote]];
+  if (barre.indice < modele.exce.size()) {
+    for (std::size_t k = 0; k < 3; ++k) c[k] += modele.exce[barre.indice][3 * cote + k];
+  }
+  return c;
 }
 
 std::vector<Barre> barres_du_modele(const Modele& modele, const TypesZab& types,
@@ -205,9 +224,12 @@ std::vector<Barre> barres_du_modele(const Modele& modele, const TypesZab& types,
   for (std::size_t i = 0; i < elements.size(); ++i) {
     Barre& barre = barres[i];
     barre.numero = elements[i];
+    barre.indice = i;
     barre.noeuds = modele.nume[i];
-    barre.section = type_du_rang(types.sections, rangs_sections.rang(elements[i]));
-    barre.materiau = type_du_rang(types.materiaux, rangs_materiaux.rang(elements[i]));
+    barre.rang_section = rangs_sections.rang(elements[i]);
+    barre.rang_materiau = rangs_materiaux.rang(elements[i]);
+    barre.section = type_du_rang(types.sections, barre.rang_section);
+    barre.materiau = type_du_rang(types.materiaux, barre.rang_materiau);
     const std::int32_t origine = rangs_noeuds.rang(barre.noeuds[0]);
     const std::int32_t extremite = rangs_noeuds.rang(barre.noeuds[1]);
     barre.dessinee = origine > 0 && extremite > 0;
@@ -219,13 +241,41 @@ std::vector<Barre> barres_du_modele(const Modele& modele, const TypesZab& types,
   return barres;
 }
 
-// The section types by number of bars, most used first (the lower number first among equals);
-// the first ones have a colour of their own, every other type is grey.
+// Places every drawn bar's ends and depth, and returns the projected points the frame must hold:
+// the nodes and the eccentric ends.
+std::vector<Projete> projeter_modele(const Modele& modele, Vue vue, std::vector<Barre>& barres,
+                                     std::vector<Projete>& noeuds,
+                                     std::vector<std::array<Projete, 2>>& bouts) {
+  const auto coor = premiers(modele.coor, modele.nnoe);
+  noeuds.resize(coor.size());
+  std::transform(coor.begin(), coor.end(), noeuds.begin(),
+                 [vue](const std::array<double, 3>& c) { return projeter(vue, c); });
+  std::vector<Projete> tous = noeuds;
+  bouts.assign(barres.size(), {});
+  for (Barre& barre : barres) {
+    if (!barre.dessinee) continue;
+    std::array<std::array<double, 3>, 2> c{};
+    for (std::size_t cote = 0; cote < 2; ++cote) {
+      c[cote] = bout_du_modele(modele, barre, cote);
+      barre.excentre[cote] = c[cote] != modele.coor[barre.rangs[cote]];
+      bouts[barre.indice][cote] =
+          barre.excentre[cote] ? projeter(vue, c[cote]) : noeuds[barre.rangs[cote]];
+      if (barre.excentre[cote]) tous.push_back(bouts[barre.indice][cote]);
+    }
+    barre.longueur = std::hypot(c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]);
+    barre.profondeur = (bouts[barre.indice][0].profondeur + bouts[barre.indice][1].profondeur) / 2;
+  }
+  return tous;
+}
+
+// The types of the colouring by number of bars, most used first (the lower number first among
+// equals); the first ones have a colour of their own, every other type is grey.
 struct Legende {
   struct Ligne {
     std::int32_t type = 0;
     std::int64_t barres = 0;
   };
+  Coloration coloration = Coloration::section;
   std::vector<Ligne> en_couleur;
   std::int64_t autres_types = 0;
   std::int64_t autres_barres = 0;
@@ -233,14 +283,23 @@ struct Legende {
 
   [[nodiscard]] std::string_view couleur(std::int32_t type) const {
     const auto t = static_cast<std::size_t>(type);
-    return t < couleurs.size() ? couleurs[t] : gris;
+    return t < couleurs.size() ? couleurs[t] : gris_autres_types;
+  }
+  [[nodiscard]] std::int32_t type_de(const Barre& barre) const {
+    return coloration == Coloration::section ? barre.section : barre.materiau;
+  }
+  [[nodiscard]] std::string_view couleur_de(const Barre& barre) const {
+    return couleur(type_de(barre));
   }
 };
 
-Legende legende_des_sections(const std::vector<Barre>& barres, std::size_t nombre_types) {
+Legende legende_des_types(const std::vector<Barre>& barres, std::size_t nombre_types,
+                          Coloration coloration) {
+  Legende legende;
+  legende.coloration = coloration;
   std::vector<std::int64_t> par_type(nombre_types + 1, 0);
   for (const Barre& barre : barres) {
-    const auto t = static_cast<std::size_t>(barre.section);
+    const auto t = static_cast<std::size_t>(legende.type_de(barre));
     if (t < par_type.size()) ++par_type[t];
   }
   std::vector<std::int32_t> ordre(nombre_types);
@@ -248,19 +307,18 @@ Legende legende_des_sections(const std::vector<Barre>& barres, std::size_t nombr
   std::stable_sort(ordre.begin(), ordre.end(), [&](std::int32_t a, std::int32_t b) {
     return par_type[static_cast<std::size_t>(a)] > par_type[static_cast<std::size_t>(b)];
   });
-  Legende legende;
-  legende.couleurs.assign(nombre_types + 1, gris);
+  legende.couleurs.assign(nombre_types + 1, gris_autres_types);
   for (const std::int32_t type : ordre) {
     const std::int64_t nombre = par_type[static_cast<std::size_t>(type)];
-    if (nombre > 0 && legende.en_couleur.size() < palette.size()) {
-      legende.couleurs[static_cast<std::size_t>(type)] = palette[legende.en_couleur.size()];
+    if (nombre > 0 && legende.en_couleur.size() < palette_types.size()) {
+      legende.couleurs[static_cast<std::size_t>(type)] = palette_types[legende.en_couleur.size()];
       legende.en_couleur.push_back({type, nombre});
     } else {
       ++legende.autres_types;
       legende.autres_barres += nombre;
     }
   }
-  // Bars without a type (a section holding a value that equals nothing) are grey too.
+  // Bars without a type (a record holding a value that equals nothing) are grey too.
   legende.autres_barres += par_type[0];
   return legende;
 }
@@ -270,44 +328,272 @@ std::string_view dernier_composant(std::string_view nom) {
   return barre == std::string_view::npos ? nom : nom.substr(barre + 1);
 }
 
-std::string_view description_vue(Vue vue) {
-  switch (vue) {
-    case Vue::xy:
-      return "plan xy";
-    case Vue::xz:
-      return "elevation xz";
-    case Vue::yz:
-      return "elevation yz";
-    case Vue::iso:
-      break;
-  }
-  return "isometric, z up";
-}
+// What the picture draws of each support.
+struct Appui {
+  std::size_t indice = 0;  // its slot, 0-based
+  SorteAppui sorte = SorteAppui::encastrement;
+  Point place;
+  bool couche = false;  // drawn on its side: its free direction is up the picture
+};
+
+constexpr std::array sortes{SorteAppui::encastrement, SorteAppui::articulation,
+                            SorteAppui::rouleau,      SorteAppui::glissiere,
+                            SorteAppui::partiel,      SorteAppui::elastique};
 
 struct Comptes {
   std::int64_t barres_absentes = 0;
   std::int64_t appuis_absents = 0;
-  std::int64_t parfaits = 0;
-  std::int64_t elastiques = 0;
+  std::array<std::int64_t, sortes.size()> par_sorte{};
+  std::int64_t noeuds_marques = 0;
+  std::int64_t barres_marquees = 0;
 };
 
+// In a face-on view, the model's axes along the picture's width and height.
+std::optional<std::array<int, 2>> axes_de_vue(Vue vue) {
+  switch (vue) {
+    case Vue::xy:
+      return std::array{0, 1};
+    case Vue::xz:
+      return std::array{0, 2};
+    case Vue::yz:
+      return std::array{1, 2};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<Appui> appuis_du_modele(const Modele& modele, Vue vue, const IndexRangs& rangs_noeuds,
+                                    const std::vector<Point>& places, Comptes& comptes) {
+  const std::optional<int> normale = normale_du_plan(modele);
+  const auto axes = axes_de_vue(vue);
+  std::vector<Appui> appuis;
+  for (std::size_t i = 0; i < taille(modele.napp); ++i) {
+    Appui appui;
+    appui.indice = i;
+    appui.sorte = sorte_appui(modele.parfait[i] != 0, modele.carap[i], normale);
+    ++comptes.par_sorte[static_cast<std::size_t>(appui.sorte)];
+    const std::int32_t rang = rangs_noeuds.rang(modele.nunoap[i]);
+    if (rang == 0) {
+      ++comptes.appuis_absents;
+      continue;
+    }
+    appui.place = places[static_cast<std::size_t>(rang - 1)];
+    // A roller or slider that holds the picture's width and leaves its height free stands on its
+    // side, so that the free direction shows.
+    if (axes && (appui.sorte == SorteAppui::rouleau || appui.sorte == SorteAppui::glissiere)) {
+      const auto& carap = modele.carap[i];
+      appui.couche = carap[static_cast<std::size_t>((*axes)[0])] != 0.0 &&
+                     carap[static_cast<std::size_t>((*axes)[1])] == 0.0;
+    }
+    appuis.push_back(appui);
+  }
+  return appuis;
+}
+
+// The size of the support symbols: as large as reads well, but the supports' boxes (about 1.6 by
+// 1 symbol size each) never cover more than their share of the frame, so that thousands of
+// supports do not bury the bars.
+double taille_des_appuis(std::size_t nombre) {
+  if (nombre == 0) return taille_appui_max;
+  const double aire = cadre_dessin.largeur * cadre_dessin.hauteur * part_appuis;
+  return std::clamp(std::sqrt(aire / (1.6 * static_cast<double>(nombre))), taille_appui_min,
+                    taille_appui_max);
+}
+
+double rayon_des_noeuds(std::size_t nombre) {
+  if (nombre == 0) return 2;
+  const double aire = cadre_dessin.largeur * cadre_dessin.hauteur * part_noeuds;
+  return std::clamp(std::sqrt(aire / (3.14159 * static_cast<double>(nombre))), 0.8, 2.0);
+}
+
+// A symbol drawn in its own frame: `a` down from the node (or, on its side, to the left), `b`
+// across.
+class Trace {
+ public:
+  Trace(Svg& svg, Point noeud, double s, bool couche)
+      : svg_(svg), noeud_(noeud), s_(s), couche_(couche) {}
+
+  Trace& m(double a, double b) { return point("M", a, b); }
+  Trace& l(double a, double b) { return point("L", a, b); }
+  Trace& z() {
+    svg_.texte("Z");
+    return *this;
+  }
+  // A circle of radius r (in symbol sizes) as two arcs.
+  Trace& cercle(double a, double b, double r) {
+    m(a, b - r);
+    svg_.texte("a").mesure(r * s_).texte(" ").mesure(r * s_).texte(" 0 1 0 0 ");
+    svg_.mesure(2 * r * s_).texte("a").mesure(r * s_).texte(" ").mesure(r * s_);
+    svg_.texte(" 0 1 0 0 ").mesure(-2 * r * s_);
+    return *this;
+  }
+  [[nodiscard]] Point place(double a, double b) const {
+    return couche_ ? Point{noeud_.x - a * s_, noeud_.y + b * s_}
+                   : Point{noeud_.x + b * s_, noeud_.y + a * s_};
+  }
+
+ private:
+  Trace& point(std::string_view commande, double a, double b) {
+    const Point p = place(a, b);
+    svg_.texte(commande).mesure(p.x).texte(" ").mesure(p.y);
+    return *this;
+  }
+
+  Svg& svg_;
+  Point noeud_;
+  double s_;
+  bool couche_;
+};
+
+// The outline of each kind, as engineers draw them: a clamp block; a hinge triangle on the
+// ground; a smaller triangle on two rollers; a sleeve between two rails; a circle, labelled with
+// what it blocks; a spring to the ground.
+void contour(Trace& t, SorteAppui sorte) {
+  switch (sorte) {
+    case SorteAppui::encastrement:
+      t.m(0, -0.8).l(0.4, -0.8).l(0.4, 0.8).l(0, 0.8).z();
+      return;
+    case SorteAppui::articulation:
+      t.m(0, 0).l(1, -0.5).l(1, 0.5).z().m(1, -0.8).l(1, 0.8);
+      return;
+    case SorteAppui::rouleau:
+      t.m(0, 0).l(0.6, -0.4).l(0.6, 0.4).z().cercle(0.73, -0.22, 0.13).cercle(0.73, 0.22, 0.13);
+      t.m(0.92, -0.8).l(0.92, 0.8);
+      return;
+    case SorteAppui::glissiere:
+      t.m(-0.3, -0.3).l(0.3, -0.3).l(0.3, 0.3).l(-0.3, 0.3).z();
+      t.m(-0.45, -0.8).l(-0.45, 0.8).m(0.45, -0.8).l(0.45, 0.8);
+      return;
+    case SorteAppui::partiel:
+      t.cercle(0.55, 0, 0.3);
+      return;
+    case SorteAppui::elastique:
+      t.m(0, 0).l(0.15, 0).l(0.3, -0.3).l(0.45, 0.3).l(0.6, -0.3).l(0.75, 0.3).l(0.85, 0);
+      t.l(1, 0).m(1, -0.6).l(1, 0.6);
+      return;
+  }
+}
+
+std::string_view style_sorte(SorteAppui sorte) {
+  switch (sorte) {
+    case SorteAppui::encastrement:
+      return " fill=\"#000000\" stroke=\"none\"";
+    case SorteAppui::elastique:
+      return " fill=\"none\"";
+    default:
+      return " fill=\"#FFFFFF\"";
+  }
+}
+
+// The blocked degrees of freedom, run together for a label: "DzRx".
+std::string sans_blancs(std::string texte) {
+  std::erase(texte, ' ');
+  return texte;
+}
+
+// The tooltip's end: what a perfect support blocks, or an elastic one's non-zero stiffness terms
+// (K11 to K66, the upper triangle row by row).
+void ecrire_ce_qui_tient(Svg& svg, const Modele& modele, const Appui& appui) {
+  const auto& carap = modele.carap[appui.indice];
+  svg.texte(nom_sorte_appui(appui.sorte)).texte(": ");
+  if (appui.sorte != SorteAppui::elastique) {
+    const std::string bloques = degres_bloques(carap);
+    svg.texte(bloques.empty() ? "nothing blocked" : bloques);
+    return;
+  }
+  std::size_t k = 0;
+  bool premier = true;
+  for (int i = 1; i <= 6; ++i) {
+    for (int j = i; j <= 6; ++j, ++k) {
+      if (carap[k] == 0.0) continue;
+      svg.texte(premier ? "K" : ", K").entier(i).entier(j).texte(" ").valeur(carap[k]);
+      premier = false;
+    }
+  }
+  if (premier) svg.texte("no stiffness");
+}
+
+void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
+                   const std::vector<Appui>& appuis, double s) {
+  svg.texte("<g id=\"appuis\" stroke=\"#000000\" stroke-width=\"")
+      .mesure(std::clamp(s / 10, 0.6, 1.4))
+      .texte("\" stroke-linejoin=\"round\" font-size=\"")
+      .mesure(std::max(7.0, 0.7 * s))
+      .texte("\">\n");
+  for (const SorteAppui sorte : sortes) {
+    bool ouvert = false;
+    for (const Appui& appui : appuis) {
+      if (appui.sorte != sorte) continue;
+      if (!ouvert) {
+        svg.texte("<g class=\"").texte(nom_sorte_appui(sorte)).texte("\"");
+        svg.texte(style_sorte(sorte)).texte(">\n");
+        ouvert = true;
+      }
+      Trace trace(svg, appui.place, s, appui.couche);
+      svg.texte("<path d=\"");
+      contour(trace, sorte);
+      svg.texte("\"><title>support ").entier(modele.nuap[appui.indice]).texte(": node ");
+      svg.entier(modele.nunoap[appui.indice]).texte(", ");
+      svg.type("APP", type_du_rang(types.appuis, 1 + static_cast<std::int32_t>(appui.indice)));
+      svg.texte(", ");
+      ecrire_ce_qui_tient(svg, modele, appui);
+      svg.texte("</title></path>\n");
+      // A partial support's circle says what it blocks, when there is room to read it.
+      if (sorte == SorteAppui::partiel && s >= 8) {
+        const Point p = trace.place(0.55, 0.4);
+        svg.texte("<text stroke=\"none\" fill=\"#000000\"").attribut("x", p.x);
+        svg.attribut("y", p.y + 0.3 * s).texte(">");
+        svg.texte(sans_blancs(degres_bloques(modele.carap[appui.indice]))).texte("</text>\n");
+      }
+    }
+    if (ouvert) svg.texte("</g>\n");
+  }
+  svg.texte("</g>\n");
+}
+
+// The text of each mark, by node number and by element number; several warnings on one object
+// are joined.
+struct Marques {
+  std::map<std::int32_t, std::string> noeuds;
+  std::map<std::int32_t, std::string> barres;
+
+  [[nodiscard]] const std::string* de(Marque::Objet objet, std::int32_t numero) const {
+    const auto& table = objet == Marque::Objet::noeud ? noeuds : barres;
+    const auto trouve = table.find(numero);
+    return trouve == table.end() ? nullptr : &trouve->second;
+  }
+};
+
+Marques marques_par_objet(const MarquesDessin& dessin) {
+  Marques marques;
+  for (const Marque& marque : dessin.marques) {
+    std::string& texte =
+        (marque.objet == Marque::Objet::noeud ? marques.noeuds : marques.barres)[marque.numero];
+    if (!texte.empty()) texte += "; ";
+    texte += marque.texte;
+  }
+  return marques;
+}
+
 void ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
-                   const DemandeDessin& demande, Vue vue, const Comptes& comptes) {
+                   const DemandeDessin& demande, Vue vue, const Comptes& comptes,
+                   std::int64_t avertissements) {
   const std::string_view nom = dernier_composant(demande.nom_modele);
   svg.texte("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-  svg.texte("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"")
-      .entier(largeur_page)
-      .texte("\" height=\"")
-      .entier(hauteur_page)
-      .texte("\" viewBox=\"0 0 ")
+  svg.texte("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"100%\"");
+  svg.texte(" viewBox=\"0 0 ")
       .entier(largeur_page)
       .texte(" ")
       .entier(hauteur_page)
       .texte("\" font-family=\"sans-serif\">\n");
   svg.texte("<title>").xml(nom).texte("</title>\n");
   svg.texte("<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n");
+  // A long name is shortened so that the title stays on the canvas with its view.
+  std::string suite = " - ";
+  suite += description_de_vue(vue);
+  const double place = largeur_page - 40 - largeur_texte(suite, taille_titre);
   svg.texte("<g id=\"titre\" fill=\"").texte(noir).texte("\">\n<text x=\"20\" y=\"30\" ");
-  svg.texte("font-size=\"18\">").xml(nom).texte(" - ").texte(description_vue(vue));
+  svg.texte("font-size=\"18\">").xml(ellipser(nom, place, taille_titre)).texte(suite);
   svg.texte("</text>\n<text x=\"20\" y=\"54\" font-size=\"13\">");
   compte(svg, modele.nnoe, "node", "nodes").texte(", ");
   compte(svg, modele.napp, "support", "supports").texte(", ");
@@ -321,7 +607,12 @@ void ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
   compte(svg, static_cast<std::int64_t>(types.appuis.representants.size()), "support type",
          "support types")
       .texte("; ");
-  compte(svg, modele.ncog, "stress point", "stress points").texte("</text>\n");
+  compte(svg, modele.ncog, "stress point", "stress points");
+  if (avertissements > 0) {
+    svg.texte("; ");
+    compte(svg, avertissements, "warning", "warnings");
+  }
+  svg.texte("</text>\n");
   if (comptes.barres_absentes > 0 || comptes.appuis_absents > 0) {
     svg.texte("<text x=\"20\" y=\"76\" font-size=\"13\">Not drawn, a node missing: ");
     compte(svg, comptes.barres_absentes, "bar", "bars").texte(", ");
@@ -330,110 +621,368 @@ void ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
   svg.texte("</g>\n");
 }
 
-void ecrire_barres(Svg& svg, const std::vector<Barre>& barres, const std::vector<Point>& places,
-                   const Legende& legende) {
-  svg.texte("<g id=\"barres\" stroke-width=\"2\" stroke-linecap=\"round\">\n");
+// The halos of the marked nodes and bars, under everything they mark.
+void ecrire_halos(Svg& svg, const std::vector<Barre>& barres, const std::vector<Point>& places,
+                  const Modele& modele, const Marques& marques, Comptes& comptes) {
+  if (marques.noeuds.empty() && marques.barres.empty()) return;
+  svg.texte("<g id=\"marques\" fill=\"none\" stroke=\"").texte(couleur_marque);
+  svg.texte("\" stroke-width=\"5\" stroke-linecap=\"round\">\n");
+  const auto anneau = [&](const Point& p) {
+    svg.texte("<circle").attribut("cx", p.x).attribut("cy", p.y).texte(" r=\"8\"/>\n");
+  };
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (marques.de(Marque::Objet::noeud, modele.nuno[i]) == nullptr) continue;
+    anneau(places[i]);
+    ++comptes.noeuds_marques;
+  }
   for (const Barre& barre : barres) {
-    if (!barre.dessinee) continue;
-    const Point& a = places[barre.rangs[0]];
-    const Point& b = places[barre.rangs[1]];
+    if (!barre.dessinee || marques.de(Marque::Objet::barre, barre.numero) == nullptr) continue;
+    ++comptes.barres_marquees;
+    const auto& [a, b] = barre.bouts;
+    // A bar of no length on the picture would be a dot under its node: a ring shows it.
+    if (std::abs(a.x - b.x) < 1 && std::abs(a.y - b.y) < 1) {
+      anneau(a);
+      continue;
+    }
     svg.texte("<line").attribut("x1", a.x).attribut("y1", a.y).attribut("x2", b.x);
-    svg.attribut("y2", b.y).texte(" stroke=\"").texte(legende.couleur(barre.section));
-    svg.texte("\"><title>element ").entier(barre.numero).texte(": nodes ");
-    svg.entier(barre.noeuds[0]).texte(" to ").entier(barre.noeuds[1]);
-    svg.texte(", section ").type("SEC", barre.section).texte(", material ");
-    svg.type("MAT", barre.materiau).texte("</title></line>\n");
+    svg.attribut("y2", b.y).texte(" stroke-width=\"10\"/>\n");
   }
   svg.texte("</g>\n");
 }
 
-void ecrire_noeuds(Svg& svg, const Modele& modele, const std::vector<Point>& places) {
+// Depth 0 for the farthest bar, 1 for the nearest; all 1 when they lie at one depth.
+std::vector<std::size_t> ordre_de_loin(const std::vector<Barre>& barres) {
+  std::vector<std::size_t> ordre;
+  for (const Barre& barre : barres) {
+    if (barre.dessinee) ordre.push_back(barre.indice);
+  }
+  std::stable_sort(ordre.begin(), ordre.end(), [&](std::size_t a, std::size_t b) {
+    return barres[a].profondeur < barres[b].profondeur;
+  });
+  return ordre;
+}
+
+// A stretch of a bar kept clear of its ends, for the white gap under it: at a joint, the gap
+// would cut the bars that meet there.
+bool milieu_de_barre(const Barre& barre, std::array<Point, 2>& bouts) {
+  const auto& [a, b] = barre.bouts;
+  const double longueur = std::hypot(b.x - a.x, b.y - a.y);
+  constexpr double garde = 7;
+  if (longueur <= 2 * garde) return false;
+  const double ux = (b.x - a.x) / longueur;
+  const double uy = (b.y - a.y) / longueur;
+  bouts = {Point{a.x + ux * garde, a.y + uy * garde}, Point{b.x - ux * garde, b.y - uy * garde}};
+  return true;
+}
+
+void ligne(Svg& svg, const Point& a, const Point& b) {
+  svg.texte("<line").attribut("x1", a.x).attribut("y1", a.y).attribut("x2", b.x);
+  svg.attribut("y2", b.y);
+}
+
+// Far to near; in an axonometric view the nearer bars are thicker, and (for a model small enough)
+// a nearer bar cuts a white gap through the bars behind it, so that depth reads.
+void ecrire_barres(Svg& svg, const std::vector<Barre>& barres,
+                   const std::vector<std::size_t>& ordre, const Legende& legende, bool profondeur,
+                   bool coupures) {
+  double loin = 0;
+  double pres = 0;
+  if (!ordre.empty()) {
+    loin = barres[ordre.front()].profondeur;
+    pres = barres[ordre.back()].profondeur;
+  }
+  svg.texte("<g id=\"barres\" stroke-linecap=\"round\">\n");
+  double largeur_ouverte = -1;
+  for (const std::size_t i : ordre) {
+    const Barre& barre = barres[i];
+    double largeur = largeur_barre;
+    if (profondeur && pres > loin) {
+      const double t = (barre.profondeur - loin) / (pres - loin);
+      largeur = std::round((largeur_barre + t * (largeur_barre_pres - largeur_barre)) * 5) / 5;
+    }
+    if (largeur != largeur_ouverte) {
+      if (largeur_ouverte >= 0) svg.texte("</g>\n");
+      svg.texte("<g stroke-width=\"").mesure(largeur).texte("\">\n");
+      largeur_ouverte = largeur;
+    }
+    std::array<Point, 2> milieu{};
+    if (coupures && milieu_de_barre(barre, milieu)) {
+      ligne(svg, milieu[0], milieu[1]);
+      svg.texte(" stroke=\"#FFFFFF\" stroke-width=\"").mesure(largeur + 2 * marge_coupure);
+      svg.texte("\"/>\n");
+    }
+    ligne(svg, barre.bouts[0], barre.bouts[1]);
+    svg.texte(" stroke=\"").texte(legende.couleur_de(barre)).texte("\"/>\n");
+  }
+  if (largeur_ouverte >= 0) svg.texte("</g>\n");
+  svg.texte("</g>\n");
+}
+
+// An eccentric end: a short thin offset from the node to where the bar starts.
+void ecrire_excentrements(Svg& svg, const std::vector<Barre>& barres,
+                          const std::vector<Point>& places) {
+  const bool aucun = std::none_of(barres.begin(), barres.end(), [](const Barre& b) {
+    return b.dessinee && (b.excentre[0] || b.excentre[1]);
+  });
+  if (aucun) return;
+  svg.texte("<g id=\"excentrements\" stroke=\"#000000\" stroke-width=\"2\">\n");
+  for (const Barre& barre : barres) {
+    if (!barre.dessinee) continue;
+    for (std::size_t cote = 0; cote < 2; ++cote) {
+      if (!barre.excentre[cote]) continue;
+      ligne(svg, places[barre.rangs[cote]], barre.bouts[cote]);
+      svg.texte("/>\n");
+    }
+  }
+  svg.texte("</g>\n");
+}
+
+constexpr std::array<std::string_view, 6> noms_section{"ax", "ay", "az", "ix", "iy", "iz"};
+constexpr std::array<std::string_view, 4> noms_materiau{"er", "mu", "poids", "dila"};
+
+template <std::size_t N>
+void valeurs(Svg& svg, const std::array<std::string_view, N>& noms,
+             const std::array<double, N>& v) {
+  for (std::size_t k = 0; k < N; ++k)
+    svg.texte(k == 0 ? "" : " ").texte(noms[k]).texte(" ").valeur(v[k]);
+}
+
+// The tooltips of the bars, on invisible strokes 8 px wide over them: the pointer need not find
+// a 2 px line.
+void ecrire_survols(Svg& svg, const Modele& modele, const std::vector<Barre>& barres,
+                    const Marques& marques) {
+  svg.texte("<g id=\"survol\" stroke=\"#000000\" stroke-opacity=\"0\" stroke-width=\"");
+  svg.mesure(largeur_survol).texte("\" stroke-linecap=\"round\">\n");
+  for (const Barre& barre : barres) {
+    if (!barre.dessinee) continue;
+    ligne(svg, barre.bouts[0], barre.bouts[1]);
+    svg.texte("><title>element ").entier(barre.numero).texte(": nodes ");
+    svg.entier(barre.noeuds[0]).texte(" to ").entier(barre.noeuds[1]);
+    svg.texte(", section ").type("SEC", barre.section).texte(", material ");
+    svg.type("MAT", barre.materiau).texte("; length ").valeur(barre.longueur);
+    svg.texte(", beta ").valeur(barre.indice < modele.beta.size() ? modele.beta[barre.indice] : 0);
+    if (barre.rang_section > 0) {
+      svg.texte("; ");
+      valeurs(svg, noms_section, modele.carac[static_cast<std::size_t>(barre.rang_section - 1)]);
+    }
+    if (barre.rang_materiau > 0) {
+      svg.texte("; ");
+      valeurs(svg, noms_materiau, modele.caram[static_cast<std::size_t>(barre.rang_materiau - 1)]);
+    }
+    if (const std::string* marque = marques.de(Marque::Objet::barre, barre.numero)) {
+      svg.texte("; warning: ").xml(*marque);
+    }
+    svg.texte("</title></line>\n");
+  }
+  svg.texte("</g>\n");
+}
+
+void ecrire_noeuds(Svg& svg, const Modele& modele, const std::vector<Point>& places, double rayon,
+                   const Marques& marques) {
   svg.texte("<g id=\"noeuds\" fill=\"").texte(noir).texte("\">\n");
   for (std::size_t i = 0; i < places.size(); ++i) {
     const auto& c = modele.coor[i];
     svg.texte("<circle").attribut("cx", places[i].x).attribut("cy", places[i].y);
-    svg.texte(" r=\"2\"><title>node ").entier(modele.nuno[i]).texte(": ");
+    svg.attribut("r", rayon).texte("><title>node ").entier(modele.nuno[i]).texte(": ");
     svg.valeur(c[0]).texte(", ").valeur(c[1]).texte(", ").valeur(c[2]);
+    if (const std::string* marque = marques.de(Marque::Objet::noeud, modele.nuno[i])) {
+      svg.texte("; warning: ").xml(*marque);
+    }
     svg.texte("</title></circle>\n");
   }
   svg.texte("</g>\n");
 }
 
-// A perfect support: a filled triangle under its node, the apex on it. An elastic support: an
-// open square around its node. Their colours are given once for each kind.
-constexpr std::string_view style_parfait = " fill=\"#000000\"";
-constexpr std::string_view style_elastique = " fill=\"none\" stroke=\"#000000\" stroke-width=\"2\"";
+// A number to write and where: its baseline's start.
+struct Numero {
+  std::string texte;
+  Point place;
+};
 
-void triangle(Svg& svg, const Point& p) {
-  svg.texte("<path d=\"M").mesure(p.x).texte(" ").mesure(p.y).texte(" l-7 12 h14 z\"");
-}
-
-void carre(Svg& svg, const Point& p) {
-  svg.texte("<rect").attribut("x", p.x - 6).attribut("y", p.y - 6);
-  svg.texte(" width=\"12\" height=\"12\"");
-}
-
-// The supports of one kind, in the model's order.
-void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
-                   const IndexRangs& rangs_noeuds, const std::vector<Point>& places,
-                   bool parfaits) {
-  svg.texte(parfaits ? "<g id=\"appuis-parfaits\"" : "<g id=\"appuis-elastiques\"");
-  svg.texte(parfaits ? style_parfait : style_elastique).texte(">\n");
-  for (std::size_t i = 0; i < taille(modele.napp); ++i) {
-    if ((modele.parfait[i] != 0) != parfaits) continue;
-    const std::int32_t rang = rangs_noeuds.rang(modele.nunoap[i]);
-    if (rang == 0) continue;
-    const Point& p = places[static_cast<std::size_t>(rang - 1)];
-    if (parfaits) {
-      triangle(svg, p);
+// Numbers of points that fall on one place are joined: "2,5".
+template <typename Cle>
+std::vector<std::pair<Cle, std::string>> joindre(
+    const std::vector<std::pair<Cle, std::int32_t>>& numeros) {
+  std::map<Cle, std::size_t> groupes;
+  std::vector<std::pair<Cle, std::string>> joints;
+  for (const auto& [cle, numero] : numeros) {
+    const auto [it, nouveau] = groupes.try_emplace(cle, joints.size());
+    if (nouveau) {
+      joints.emplace_back(cle, std::string());
     } else {
-      carre(svg, p);
+      joints[it->second].second += ',';
     }
-    svg.texte("><title>support ").entier(modele.nuap[i]).texte(": node ");
-    svg.entier(modele.nunoap[i]).texte(", ");
-    svg.type("APP", type_du_rang(types.appuis, 1 + static_cast<std::int32_t>(i)));
-    svg.texte(parfaits ? " (perfect)</title></path>\n" : " (elastic)</title></rect>\n");
+    std::array<char, 12> chiffres{};
+    joints[it->second].second.append(
+        chiffres.data(), std::to_chars(chiffres.data(), chiffres.data() + 12, numero).ptr);
   }
-  svg.texte("</g>\n");
+  return joints;
 }
 
-void ecrire_numeros(Svg& svg, const Modele& modele, const std::vector<Barre>& barres,
-                    const std::vector<Point>& places) {
-  svg.texte("<g id=\"numeros\" font-size=\"10\">\n");
-  // A node's number up and to the right, clear of the support symbols.
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    svg.texte("<text").attribut("x", places[i].x + 8).attribut("y", places[i].y - 8);
-    svg.texte(">").entier(modele.nuno[i]).texte("</text>\n");
+using Cle2 = std::array<double, 2>;
+using Cle4 = std::array<double, 4>;
+
+// The box of a text of height h and width w centred on c.
+Boite boite_centree(Point c, double w, double h) {
+  return {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+}
+
+Point debut_du_texte(const Boite& b) {
+  return {b.gauche, b.bas - 0.25 * taille_numeros};
+}
+
+// Places the numbers of nodes, then of bars, each at the first of its candidate places that
+// overlaps nothing placed (numbers, the title, the legend, nodes, supports); a number with no
+// room is left out rather than written over another.
+std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
+    const Modele& modele, const std::vector<Barre>& barres, const std::vector<Point>& places,
+    double rayon, const std::vector<Appui>& appuis, double s) {
+  Occupation occupation(zone_numeros.droite, zone_numeros.bas);
+  occupation.prendre({0, 0, zone_numeros.droite, zone_numeros.haut});
+  for (const Point& p : places) {
+    occupation.prendre({p.x - rayon - 1, p.y - rayon - 1, p.x + rayon + 1, p.y + rayon + 1});
   }
-  // A bar's number beside its middle, not on it, in grey italics.
+  for (const Appui& appui : appuis) {
+    // A slider's rails lie on both sides of its node; every other symbol on one side.
+    const double avant = appui.sorte == SorteAppui::glissiere ? 0.5 * s : 0;
+    const Point& p = appui.place;
+    occupation.prendre(appui.couche ? Boite{p.x - s, p.y - 0.8 * s, p.x + avant, p.y + 0.8 * s}
+                                    : Boite{p.x - 0.8 * s, p.y - avant, p.x + 0.8 * s, p.y + s});
+  }
+  const double h = 1.05 * taille_numeros;
+  std::vector<Numero> noeuds;
+  std::vector<std::pair<Cle2, std::int32_t>> par_place;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    par_place.push_back({{places[i].x, places[i].y}, modele.nuno[i]});
+  }
+  for (const auto& [cle, texte] : joindre(par_place)) {
+    const double w = largeur_texte(texte, taille_numeros);
+    const double d = rayon + 2;
+    const Point p{cle[0], cle[1]};
+    // Up and to the right first, clear of the supports under the nodes.
+    for (const auto& [dx, dy] : std::array<std::pair<double, double>, 8>{
+             {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}}}) {
+      const Point c{p.x + dx * (d + w / 2), p.y + dy * (d + h / 2)};
+      const Boite b = boite_centree(c, w, h);
+      if (!occupation.libre(b)) continue;
+      occupation.prendre(b);
+      noeuds.push_back({texte, debut_du_texte(b)});
+      break;
+    }
+  }
+  std::vector<Numero> numeros_barres;
+  std::vector<std::pair<Cle4, std::int32_t>> par_segment;
+  std::vector<std::size_t> premiere;  // a bar of each segment, in order
   for (const Barre& barre : barres) {
     if (!barre.dessinee) continue;
-    const Point& a = places[barre.rangs[0]];
-    const Point& b = places[barre.rangs[1]];
-    svg.texte("<text").attribut("x", (a.x + b.x) / 2 + 4).attribut("y", (a.y + b.y) / 2 + 12);
-    svg.texte(" fill=\"#555555\" font-style=\"italic\">").entier(barre.numero).texte("</text>\n");
+    auto [a, b] = barre.bouts;
+    if (std::pair{b.x, b.y} < std::pair{a.x, a.y}) std::swap(a, b);
+    par_segment.push_back({{a.x, a.y, b.x, b.y}, barre.numero});
+  }
+  for (const auto& [cle, texte] : joindre(par_segment)) {
+    const double w = largeur_texte(texte, taille_numeros);
+    const Point a{cle[0], cle[1]};
+    const Point b{cle[2], cle[3]};
+    const double longueur = std::hypot(b.x - a.x, b.y - a.y);
+    // The side above the bar first (to the right of an upright one).
+    Point n{0, -1};
+    if (longueur > 0) {
+      n = {(b.y - a.y) / longueur, -(b.x - a.x) / longueur};
+      if (n.y > 0 || (n.y == 0 && n.x < 0)) n = {-n.x, -n.y};
+    }
+    // Just far enough along the normal that the box clears the line and its width.
+    const double d = std::abs(n.x) * w / 2 + std::abs(n.y) * h / 2 + largeur_barre_pres / 2 + 2;
+    bool place = false;
+    for (const double t : {0.5, 0.3, 0.7}) {
+      for (const double cote : {1.0, -1.0}) {
+        const Point c{a.x + t * (b.x - a.x) + cote * n.x * d,
+                      a.y + t * (b.y - a.y) + cote * n.y * d};
+        const Boite boite = boite_centree(c, w, h);
+        if (!occupation.libre(boite)) continue;
+        occupation.prendre(boite);
+        numeros_barres.push_back({texte, debut_du_texte(boite)});
+        place = true;
+        break;
+      }
+      if (place) break;
+    }
+  }
+  return {noeuds, numeros_barres};
+}
+
+void ecrire_numeros(Svg& svg, const std::vector<Numero>& noeuds,
+                    const std::vector<Numero>& barres) {
+  svg.texte("<g id=\"numeros\" font-size=\"10\">\n");
+  for (const Numero& n : noeuds) {
+    svg.texte("<text").attribut("x", n.place.x).attribut("y", n.place.y);
+    svg.texte(">").texte(n.texte).texte("</text>\n");
+  }
+  // A bar's number in grey italics, beside its bar.
+  for (const Numero& n : barres) {
+    svg.texte("<text").attribut("x", n.place.x).attribut("y", n.place.y);
+    svg.texte(" fill=\"").texte(gris_texte).texte("\" font-style=\"italic\">").texte(n.texte);
+    svg.texte("</text>\n");
   }
   svg.texte("</g>\n");
 }
 
-void ecrire_legende(Svg& svg, const Legende& legende, const Comptes& comptes) {
+bool numeros_voulus(const Modele& modele, Etiquettes etiquettes) {
+  switch (etiquettes) {
+    case Etiquettes::toutes:
+      return true;
+    case Etiquettes::aucune:
+      return false;
+    case Etiquettes::automatique:
+      break;
+  }
+  return modele.nnoe <= numeros_jusqu_a && modele.nele <= numeros_jusqu_a;
+}
+
+// The values that set a type apart, under its row of the legend.
+void valeurs_du_type(Svg& svg, const Modele& modele, const TypesZab& types, const Legende& legende,
+                     std::int32_t type) {
+  const Regroupement& regroupement =
+      legende.coloration == Coloration::section ? types.sections : types.materiaux;
+  const auto t = static_cast<std::size_t>(type - 1);
+  if (t >= regroupement.representants.size()) return;
+  const auto rang = static_cast<std::size_t>(regroupement.representants[t] - 1);
+  if (legende.coloration == Coloration::section) {
+    if (rang >= modele.carac.size()) return;
+    const auto& v = modele.carac[rang];
+    svg.texte("ax ").valeur(v[0]).texte(", iy ").valeur(v[4]).texte(", iz ").valeur(v[5]);
+  } else {
+    if (rang >= modele.caram.size()) return;
+    const auto& v = modele.caram[rang];
+    svg.texte("er ").valeur(v[0]).texte(", mu ").valeur(v[1]);
+  }
+}
+
+void ecrire_legende(Svg& svg, const Modele& modele, const TypesZab& types, const Legende& legende,
+                    const Comptes& comptes) {
+  const bool sections = legende.coloration == Coloration::section;
   svg.texte("<g id=\"legende\" font-size=\"12\" fill=\"").texte(noir).texte("\">\n");
   double y = legende_haut;
   svg.texte("<text").attribut("x", legende_x).attribut("y", y);
-  svg.texte(" font-weight=\"bold\">Section types</text>\n");
+  svg.texte(sections ? " font-weight=\"bold\">Section types</text>\n"
+                     : " font-weight=\"bold\">Material types</text>\n");
   const auto echantillon = [&](std::string_view couleur) {
     y += pas_legende;
     svg.texte("<rect").attribut("x", legende_x).attribut("y", y - 10);
     svg.texte(" width=\"24\" height=\"10\" fill=\"").texte(couleur).texte("\"/>\n");
     svg.texte("<text").attribut("x", legende_x + 32).attribut("y", y).texte(">");
   };
-  for (const auto& ligne : legende.en_couleur) {
-    echantillon(legende.couleur(ligne.type));
-    svg.type("SEC", ligne.type).texte(": ");
-    compte(svg, ligne.barres, "bar", "bars").texte("</text>\n");
+  for (const auto& ligne_type : legende.en_couleur) {
+    echantillon(legende.couleur(ligne_type.type));
+    svg.type(sections ? "SEC" : "MAT", ligne_type.type).texte(": ");
+    compte(svg, ligne_type.barres, "bar", "bars").texte("</text>\n");
+    y += 13;
+    svg.texte("<text").attribut("x", legende_x + 32).attribut("y", y);
+    svg.texte(" font-size=\"10\" fill=\"").texte(gris_texte).texte("\">");
+    valeurs_du_type(svg, modele, types, legende, ligne_type.type);
+    svg.texte("</text>\n");
   }
   if (legende.autres_types > 0 || legende.autres_barres > 0) {
-    echantillon(gris);
+    echantillon(gris_autres_types);
     svg.texte("and ");
     compte(svg, legende.autres_types, "more type", "more types").texte(": ");
     compte(svg, legende.autres_barres, "bar", "bars").texte("</text>\n");
@@ -441,22 +990,27 @@ void ecrire_legende(Svg& svg, const Legende& legende, const Comptes& comptes) {
   y += 2 * pas_legende;
   svg.texte("<text").attribut("x", legende_x).attribut("y", y);
   svg.texte(" font-weight=\"bold\">Supports</text>\n");
-  y += pas_legende;
-  triangle(svg, {legende_x + 12, y - 12});
-  svg.texte(style_parfait)
-      .texte("/>\n<text")
-      .attribut("x", legende_x + 32)
-      .attribut("y", y)
-      .texte(">perfect: ");
-  svg.entier(comptes.parfaits).texte("</text>\n");
-  y += pas_legende;
-  carre(svg, {legende_x + 12, y - 5});
-  svg.texte(style_elastique)
-      .texte("/>\n<text")
-      .attribut("x", legende_x + 32)
-      .attribut("y", y)
-      .texte(">elastic: ");
-  svg.entier(comptes.elastiques).texte("</text>\n");
+  for (const SorteAppui sorte : sortes) {
+    const std::int64_t nombre = comptes.par_sorte[static_cast<std::size_t>(sorte)];
+    if (nombre == 0) continue;
+    y += 22;
+    svg.texte("<path").texte(style_sorte(sorte));
+    if (sorte != SorteAppui::encastrement) svg.texte(" stroke=\"#000000\" stroke-width=\"1.2\"");
+    svg.texte(" d=\"");
+    Trace trace(svg, {legende_x + 12, sorte == SorteAppui::glissiere ? y - 6 : y - 12}, 12, false);
+    contour(trace, sorte);
+    svg.texte("\"/>\n<text").attribut("x", legende_x + 32).attribut("y", y).texte(">");
+    svg.texte(nom_sorte_appui(sorte)).texte(": ").entier(nombre).texte("</text>\n");
+  }
+  if (comptes.noeuds_marques > 0 || comptes.barres_marquees > 0) {
+    y += 2 * pas_legende;
+    svg.texte("<circle").attribut("cx", legende_x + 12).attribut("cy", y - 4);
+    svg.texte(" r=\"6\" fill=\"none\" stroke=\"").texte(couleur_marque);
+    svg.texte("\" stroke-width=\"4\"/>\n<text").attribut("x", legende_x + 32).attribut("y", y);
+    svg.texte(">warning: ");
+    compte(svg, comptes.noeuds_marques, "node", "nodes").texte(", ");
+    compte(svg, comptes.barres_marquees, "bar", "bars").texte("</text>\n");
+  }
   svg.texte("</g>\n");
 }
 
@@ -468,7 +1022,7 @@ void ecrire_axes(Svg& svg, Vue vue) {
   for (std::size_t axe = 0; axe < 3; ++axe) {
     std::array<double, 3> unite{};
     unite[axe] = 1;
-    const Point d = projeter(vue, unite);
+    const Projete d = projeter(vue, unite);
     const double longueur = std::hypot(d.x, d.y);
     if (longueur < 1e-9) continue;  // seen end-on
     const double ex = ox + d.x / longueur * longueur_axe;
@@ -492,41 +1046,56 @@ Vue vue_par_defaut(const Modele& modele) {
     case 0:
       return Vue::yz;
     default:
-      return Vue::iso;
+      return Vue::dimetrique;
   }
 }
 
 std::string dessiner_svg(const Modele& modele, const TypesZab& types, const DemandeDessin& demande,
-                         const MarquesDessin& /*marques*/) {
+                         const MarquesDessin& marques_dessin) {
   const Vue vue = demande.vue.value_or(vue_par_defaut(modele));
-  const auto coor = premiers(modele.coor, modele.nnoe);
-  std::vector<Point> places(coor.size());
-  std::transform(coor.begin(), coor.end(), places.begin(),
-                 [vue](const std::array<double, 3>& c) { return projeter(vue, c); });
-  const Cadrage cadrage(places);
-  for (Point& p : places) p = cadrage.ecran(p);
-
   const IndexRangs rangs_noeuds(premiers(modele.nuno, modele.nnoe));
-  const std::vector<Barre> barres = barres_du_modele(modele, types, rangs_noeuds);
-  const Legende legende = legende_des_sections(barres, types.sections.representants.size());
+  std::vector<Barre> barres = barres_du_modele(modele, types, rangs_noeuds);
+  std::vector<Projete> noeuds;
+  std::vector<std::array<Projete, 2>> bouts;
+  const Cadrage cadrage(projeter_modele(modele, vue, barres, noeuds, bouts));
+  std::vector<Point> places(noeuds.size());
+  std::transform(noeuds.begin(), noeuds.end(), places.begin(),
+                 [&](const Projete& p) { return cadrage.ecran(p); });
+  for (Barre& barre : barres) {
+    if (!barre.dessinee) continue;
+    for (std::size_t cote = 0; cote < 2; ++cote) {
+      barre.bouts[cote] = barre.excentre[cote] ? cadrage.ecran(bouts[barre.indice][cote])
+                                               : places[barre.rangs[cote]];
+    }
+  }
+
+  const Regroupement& colores =
+      demande.coloration == Coloration::section ? types.sections : types.materiaux;
+  const Legende legende =
+      legende_des_types(barres, colores.representants.size(), demande.coloration);
   Comptes comptes;
   comptes.barres_absentes =
       std::count_if(barres.begin(), barres.end(), [](const Barre& b) { return !b.dessinee; });
-  for (std::size_t i = 0; i < taille(modele.napp); ++i) {
-    if (rangs_noeuds.rang(modele.nunoap[i]) == 0) ++comptes.appuis_absents;
-    ++(modele.parfait[i] != 0 ? comptes.parfaits : comptes.elastiques);
-  }
+  const std::vector<Appui> appuis = appuis_du_modele(modele, vue, rangs_noeuds, places, comptes);
+  const double s = taille_des_appuis(appuis.size());
+  const double rayon = rayon_des_noeuds(places.size());
+  const Marques marques = marques_par_objet(marques_dessin);
+  const std::vector<std::size_t> ordre = ordre_de_loin(barres);
 
-  Svg svg(4096 + 200 * (barres.size() + taille(modele.napp)) + 90 * places.size());
-  ecrire_entete(svg, modele, types, demande, vue, comptes);
-  ecrire_barres(svg, barres, places, legende);
-  ecrire_noeuds(svg, modele, places);
-  ecrire_appuis(svg, modele, types, rangs_noeuds, places, true);
-  ecrire_appuis(svg, modele, types, rangs_noeuds, places, false);
-  if (modele.nnoe <= numeros_jusqu_a && modele.nele <= numeros_jusqu_a) {
-    ecrire_numeros(svg, modele, barres, places);
+  Svg svg(4096 + 420 * barres.size() + 200 * appuis.size() + 110 * places.size());
+  ecrire_entete(svg, modele, types, demande, vue, comptes, marques_dessin.avertissements);
+  ecrire_appuis(svg, modele, types, appuis, s);
+  ecrire_halos(svg, barres, places, modele, marques, comptes);
+  ecrire_barres(svg, barres, ordre, legende, axonometrique(vue),
+                axonometrique(vue) && modele.nele <= coupures_jusqu_a);
+  ecrire_excentrements(svg, barres, places);
+  ecrire_survols(svg, modele, barres, marques);
+  ecrire_noeuds(svg, modele, places, rayon, marques);
+  if (numeros_voulus(modele, demande.etiquettes)) {
+    const auto [de_noeuds, de_barres] = placer_numeros(modele, barres, places, rayon, appuis, s);
+    ecrire_numeros(svg, de_noeuds, de_barres);
   }
-  ecrire_legende(svg, legende, comptes);
+  ecrire_legende(svg, modele, types, legende, comptes);
   ecrire_axes(svg, vue);
   svg.texte("</svg>\n");
   return svg.liberer();

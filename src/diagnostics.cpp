@@ -98,6 +98,10 @@ std::span<const T> premiers(const std::vector<T>& tableau, int n) {
 
 }  // namespace
 
+std::string texte_de_valeur(double valeur) {
+  return valeur_lue(valeur);
+}
+
 std::string_view nom_de_sorte(SorteAvertissement sorte) {
   switch (sorte) {
     case SorteAvertissement::passe:

@@ -61,6 +61,10 @@ struct LectureBloc {
 // before them.
 [[nodiscard]] std::string en_chiffres(std::int64_t valeur);
 
+// A value as a warning quotes it: the shortest decimal that reads back as the value, with an
+// upper-case E and no exponent zeros (7.85e-05 -> "7.85E-5").
+[[nodiscard]] std::string texte_de_valeur(double valeur);
+
 // Warnings shown of each kind; the rest are counted on one line.
 inline constexpr std::int64_t avertissements_montres = 20;
 
@@ -68,6 +72,10 @@ class Diagnostics {
  public:
   void avertir(SorteAvertissement sorte, std::int64_t ligne, std::string texte,
                std::optional<Note> note = std::nullopt);
+  // `n` more warnings of this kind, beyond those shown: counted, not made.
+  void compter(SorteAvertissement sorte, std::int64_t n) {
+    comptes_[static_cast<std::size_t>(sorte)] += n;
+  }
   // A record passed over by the reader of slot `slot` (from 1) of the open block. `autre_entree`:
   // it has the shape of another block's entries.
   void passer_outre(std::int64_t ligne, std::string texte, int slot, bool autre_entree);

@@ -388,21 +388,6 @@ TypesSections chercher_types_sections(const Modele& modele) {
   return types;
 }
 
-std::string ecrire_donnees_zab(const Modele& modele) {
-  TypesSections types = chercher_types_sections(modele);
-  std::vector<Six> valeurs;
-  for (const auto& etat : types.etats) {
-    valeurs.push_back(
-        modele.points[static_cast<std::size_t>(etat.point - 1)].valeurs_tenues(etat.ligne));
-  }
-  return ecrire_donnees_zab(modele, std::move(types), valeurs);
-}
-
-std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
-                               std::span<const Six> valeurs, Diagnostics* diagnostics) {
-  return ecrire_donnees_zab_avec_types(modele, std::move(types), valeurs, diagnostics).octets;
-}
-
 TypesModele chercher_types_modele(const Modele& modele) {
   TypesModele types{regrouper(premiers(modele.carap, modele.napp)),
                     regrouper(premiers(modele.caram, modele.nele))};
@@ -413,17 +398,11 @@ TypesModele chercher_types_modele(const Modele& modele) {
   return types;
 }
 
-DonneesZab ecrire_donnees_zab_avec_types(const Modele& modele, TypesSections types,
-                                         std::span<const Six> valeurs, Diagnostics* diagnostics) {
-  return ecrire_donnees_zab_avec_types(modele, std::move(types), chercher_types_modele(modele),
-                                       valeurs, diagnostics);
-}
-
 // The elements and their eccentricities give no warning: they are written apart, on a second thread
 // where there is one, and joined to the rest, whose last record has ended.
-DonneesZab ecrire_donnees_zab_avec_types(const Modele& modele, TypesSections types,
-                                         TypesModele types_modele, std::span<const Six> valeurs,
-                                         Diagnostics* diagnostics, bool fil_refuse) {
+DonneesZab ecrire_donnees_zab(const Modele& modele, TypesSections types, TypesModele types_modele,
+                              std::span<const Six> valeurs, Diagnostics* diagnostics,
+                              bool fil_refuse) {
   Numerotations numeros = numeroter(std::move(types_modele), std::move(types), valeurs);
   TacheACote elements(
       [&modele, &numeros] {

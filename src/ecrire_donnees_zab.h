@@ -41,12 +41,6 @@ struct TypesModele {
 };
 [[nodiscard]] TypesModele chercher_types_modele(const Modele& modele);
 
-// The whole output file, CR LF records; `valeurs[i]` are the six values of `types.etats[i]`.
-// With `diagnostics`, a value that its fixed-point field writes further off than a relative 1e-4
-// gets a warning at its input line.
-[[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele, TypesSections types,
-                                             std::span<const std::array<double, 6>> valeurs,
-                                             Diagnostics* diagnostics = nullptr);
 // The types the file numbers, as the writer found them: whoever shows the model beside its file
 // takes them rather than grouping the rows a second time.
 struct TypesZab {
@@ -55,21 +49,19 @@ struct TypesZab {
   Regroupement materiaux;
 };
 struct DonneesZab {
-  std::string octets;
+  std::string octets;  // the whole output file, CR LF records
   TypesZab types;
 };
-[[nodiscard]] DonneesZab ecrire_donnees_zab_avec_types(
-    const Modele& modele, TypesSections types, std::span<const std::array<double, 6>> valeurs,
-    Diagnostics* diagnostics = nullptr);
-// The same with the model's types found beforehand. The elements and their eccentricities are
-// written on a second thread while the blocks before them are, unless `fil_refuse` or the system
-// gives none; the bytes are the same.
-[[nodiscard]] DonneesZab ecrire_donnees_zab_avec_types(
-    const Modele& modele, TypesSections types, TypesModele types_modele,
-    std::span<const std::array<double, 6>> valeurs, Diagnostics* diagnostics = nullptr,
-    bool fil_refuse = false);
-// The same for a model that holds the values of its stress lines.
-[[nodiscard]] std::string ecrire_donnees_zab(const Modele& modele);
+// The output file of the model, its types found beforehand; `valeurs[i]` are the six values of
+// `types.etats[i]`. With `diagnostics`, a value that its fixed-point field writes further off
+// than a relative 1e-4 gets a warning at its input line. The elements and their eccentricities
+// are written on a second thread while the blocks before them are, unless `fil_refuse` or the
+// system gives none; the bytes are the same.
+[[nodiscard]] DonneesZab ecrire_donnees_zab(const Modele& modele, TypesSections types,
+                                            TypesModele types_modele,
+                                            std::span<const std::array<double, 6>> valeurs,
+                                            Diagnostics* diagnostics = nullptr,
+                                            bool fil_refuse = false);
 
 inline constexpr std::string_view texte_hors_format = "valeur hors format a la ligne";
 

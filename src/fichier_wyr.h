@@ -30,10 +30,6 @@ struct Enregistrement {
   int utile = 0;  // characters taken from the file; the rest is blank padding
 
   [[nodiscard]] std::string_view texte() const { return {ligne.data(), ligne.size()}; }
-  // The record without its padding: every search and every zone lies in it.
-  [[nodiscard]] std::string_view texte_utile() const {
-    return {ligne.data(), static_cast<std::size_t>(utile)};
-  }
 };
 
 enum class Lecture { enregistrement, fin_de_fichier, erreur };

@@ -33,8 +33,14 @@ constexpr std::string_view aide =
     "                   written when OUTPUT is; node and bar numbers when the model has at\n"
     "                   most 100 nodes and at most 100 bars\n"
     "  --view VIEW      the picture's view (--view=VIEW; only with --svg): xy, xz or yz\n"
-    "                   face-on, iso axonometric with z up; by default face-on in the plane\n"
-    "                   when all nodes share one coordinate, else iso\n"
+    "                   face-on, iso (isometric) or dimetric (azimuth -60, elevation 30)\n"
+    "                   with z up; by default face-on in the plane when all nodes share one\n"
+    "                   coordinate, else dimetric\n"
+    "  --labels WHICH   the picture's numbers (only with --svg): auto (the rule above), all\n"
+    "                   or none; a number with no free room beside its node or bar is left out\n"
+    "  --color-by WHAT\n"
+    "                   the bars' colours (only with --svg): their section type (the\n"
+    "                   default) or material type\n"
     "  --json REPORT    also write the model and what the conversion made of it into the\n"
     "                   JSON file REPORT (--json=REPORT; schema in wyrzab(1)); with --check,\n"
     "                   the only file written\n"
@@ -96,7 +102,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   int noms = 0;
   bool options_finies = false;
   bool verification = false;
-  std::string vue_demandee;    // the argument that asked for a view, for its error
+  std::string vue_demandee;    // the last argument that made a picture's choice, for its error
   std::string dessin_demande;  // the argument that asked for a picture, likewise
   std::string page_demandee;   // and for a page
   bool strict_demande = false;
@@ -128,7 +134,8 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       }
       const auto egal = argument.find('=');
       const std::string_view option = std::string_view(argument).substr(0, egal);
-      if (option != "--svg" && option != "--view" && option != "--json" && option != "--html") {
+      if (option != "--svg" && option != "--view" && option != "--labels" &&
+          option != "--color-by" && option != "--json" && option != "--html") {
         return erreur_d_usage("unknown option", argument);
       }
       std::string valeur;
@@ -153,10 +160,23 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
         if (option == "--html") page_demandee = argument;
         continue;
       }
+      // The picture's choices: each once, each only with --svg.
+      vue_demandee = argument;
+      if (option == "--labels") {
+        if (commande.etiquettes) return erreur_d_usage("repeated option", argument);
+        commande.etiquettes = etiquettes_nommees(valeur);
+        if (!commande.etiquettes) return erreur_d_usage("unknown labels", valeur);
+        continue;
+      }
+      if (option == "--color-by") {
+        if (commande.coloration) return erreur_d_usage("repeated option", argument);
+        commande.coloration = coloration_nommee(valeur);
+        if (!commande.coloration) return erreur_d_usage("unknown colouring", valeur);
+        continue;
+      }
       if (commande.vue) return erreur_d_usage("repeated option", argument);
       commande.vue = vue_nommee(valeur);
       if (!commande.vue) return erreur_d_usage("unknown view", valeur);
-      vue_demandee = argument;
       continue;
     }
     if (noms == 2) return erreur_d_usage("unexpected third name", argument);
@@ -166,7 +186,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
     (noms == 0 ? commande.modele : commande.sortie) = argument;
     ++noms;
   }
-  if (commande.vue && !commande.dessin) {
+  if ((commande.vue || commande.etiquettes || commande.coloration) && !commande.dessin) {
     return erreur_d_usage("option without --svg", vue_demandee);
   }
   if (strict_demande && !verification) {

@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "contraintes_anticipees.h"
+#include "diagnostics.h"
 #include "fichier_wyr.h"
 #include "lire_lignes.h"
 #include "lxs_lexica.h"
@@ -57,13 +58,92 @@ constexpr bool position_gardee(std::size_t i) {
   return i % pas_reperes == 0;
 }
 
+// The element numbers of the geometry records, so that a stress record that names none of them is
+// told. When they are distinct and fill a range (elements numbered 1 to n), every stress line is
+// checked by one unsigned comparison, in a loop the compiler makes wide; otherwise each is looked
+// up.
+class ElementsDuModele {
+ public:
+  void preparer(std::span<const std::int32_t> nuel) {
+    index_.reset();
+    plage_ = false;
+    if (nuel.empty()) return;
+    const auto [min, max] = std::minmax_element(nuel.begin(), nuel.end());
+    premier_ = *min;
+    etendue_ = static_cast<std::uint32_t>(std::int64_t{*max} - *min);
+    index_.emplace(nuel);
+    if (std::uint64_t{etendue_} + 1 != nuel.size()) return;
+    // As many numbers as the range holds: they fill it when none is given twice.
+    std::vector<std::uint8_t> vus(nuel.size(), 0);
+    for (const std::int32_t n : nuel) {
+      auto& vu = vus[static_cast<std::size_t>(std::int64_t{n} - premier_)];
+      if (vu != 0) return;
+      vu = 1;
+    }
+    plage_ = true;
+  }
+
+  [[nodiscard]] bool contient(std::int32_t numero) const {
+    return index_ && index_->rang(numero) != 0;
+  }
+
+  // Whether every number of `numeros` is an element: when not, some may still be.
+  [[nodiscard]] bool tous(std::span<const std::int32_t> numeros) const {
+    if (!plage_) return false;
+    bool dehors = false;
+    for (const std::int32_t n : numeros) {
+      dehors |= static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(premier_) > etendue_;
+    }
+    return !dehors;
+  }
+
+ private:
+  bool plage_ = false;
+  std::int32_t premier_ = 0;
+  std::uint32_t etendue_ = 0;
+  std::optional<IndexRangs> index_;
+};
+
+// What the stress blocks tell the diagnostics: the stress records that name no element.
+class ControleContraintes {
+ public:
+  explicit ControleContraintes(Diagnostics* diagnostics) : diagnostics_(diagnostics) {}
+
+  void preparer(std::span<const std::int32_t> nuel) {
+    if (diagnostics_ != nullptr) elements_.preparer(nuel);
+  }
+  void point(std::int32_t numero) { point_ = numero; }
+
+  // The element numbers of stress records that follow one another from line `premiere_ligne`.
+  void verifier(std::span<const std::int32_t> numeros, std::int64_t premiere_ligne) {
+    if (diagnostics_ == nullptr || elements_.tous(numeros)) return;
+    for (std::size_t j = 0; j < numeros.size(); ++j) {
+      if (elements_.contient(numeros[j])) continue;
+      constexpr auto sorte = SorteAvertissement::contrainte_ecartee;
+      if (!diagnostics_->montre(sorte)) {
+        diagnostics_->compter(sorte, 1);
+        continue;
+      }
+      diagnostics_->avertir(sorte, premiere_ligne + static_cast<std::int64_t>(j),
+                            "the stress record of point " + en_chiffres(point_) +
+                                " names element " + en_chiffres(numeros[j]) +
+                                ", which no geometry record gives: it is dropped");
+    }
+  }
+
+ private:
+  Diagnostics* diagnostics_;
+  ElementsDuModele elements_;
+  std::int32_t point_ = 0;
+};
+
 // The stress blocks: each block's lines read one by one or taken from the second thread, their
 // element numbers, and the positions kept for reading them again. The second thread is started
 // and handed its lines here alone; it stops when this reading goes.
 class LectureContraintes {
  public:
-  LectureContraintes(FichierWyr& fichier, LecteurWyr& lecteur)
-      : fichier_(fichier), lecteur_(lecteur) {}
+  LectureContraintes(FichierWyr& fichier, LecteurWyr& lecteur, ControleContraintes& controle)
+      : fichier_(fichier), lecteur_(lecteur), controle_(controle) {}
 
   // A large input that can be read again is checked from its end on the second thread, from the
   // start: the stress blocks are most of such a file, and come after the nodes, supports and
@@ -99,6 +179,7 @@ class LectureContraintes {
       if (relues) iele += prendre_lignes_verifiees(iele, nele);
       if (iele > nele) break;
       arret = lecteur_.lire_ligne_contraintes_elements(iele, ligne, !relues);
+      if (!arret) controle_.verifier({&ligne.nuelcg, 1}, lecteur_.repere_groupe().ligne);
       nuelcg_.push_back(ligne.nuelcg);
       if (!relues) caracg_.push_back(ligne.caracg);
       if (relues && !arret && position_gardee(static_cast<std::size_t>(iele - 1))) {
@@ -133,6 +214,7 @@ class LectureContraintes {
       nuelcg_.insert(nuelcg_.end(), suite.elements, suite.elements + suite.nombre);
       std::uint64_t position = *debut;
       std::int64_t ligne = fichier_.numero_ligne() + 1;
+      controle_.verifier({suite.elements, suite.nombre}, ligne);
       for (std::size_t j = 0; j < suite.nombre; ++j) {
         if (position_gardee(static_cast<std::size_t>(iele + prises - 1))) {
           reperes_.push_back({position, ligne});
@@ -159,6 +241,7 @@ class LectureContraintes {
 
   FichierWyr& fichier_;
   LecteurWyr& lecteur_;
+  ControleContraintes& controle_;
   std::vector<std::int32_t> nuelcg_;
   std::vector<std::array<double, 6>> caracg_;
   std::vector<Repere> reperes_;
@@ -177,7 +260,8 @@ class LectureDonnees {
         reglage_(reglage),
         diagnostics_(diagnostics),
         lecteur_(fichier, console, diagnostics),
-        contraintes_(fichier, lecteur_) {}
+        controle_(diagnostics),
+        contraintes_(fichier, lecteur_, controle_) {}
 
   void lire() {
     modele_.nnoe = modele_.napp = modele_.nele = modele_.ncog = 0;
@@ -296,6 +380,7 @@ class LectureDonnees {
     for (std::size_t i = 0; i < nele; ++i) {
       lecteur_.lire_ligne_meca_elements(static_cast<int>(i + 1), modele_.nuelc[i],
                                         modele_.carac[i]);
+      modele_.lignes_sections[i] = lecteur_.ligne_section();
       if (i == 0) lecteur_.bloc_suivant();
     }
     lecteur_.bloc_complet(Bloc::sections, modele_.nele, ligne);
@@ -307,6 +392,7 @@ class LectureDonnees {
       if (i == 0) lecteur_.bloc_suivant();
     }
     lecteur_.bloc_complet(Bloc::materiaux, modele_.nele, ligne);
+    controle_.preparer(std::span(modele_.nuel).first(nele));
   }
 
   // The point number stands in the next-to-last zone of the header, the last record read; every
@@ -327,6 +413,13 @@ class LectureDonnees {
     }
     auto& point = modele_.points.emplace_back();
     point.nucg = ipt;
+    // Before the element count, a header has no group: the records after it reach the scan.
+    if (modele_.nele == 0 && diagnostics_ != nullptr) {
+      diagnostics_->avertir(SorteAvertissement::contrainte_ecartee, ligne,
+                            "stress point header before the element count: no stress record is "
+                            "read for it; put the stress points after the material records");
+    }
+    controle_.point(ipt);
     ouvrir(Bloc::contraintes, ligne, modele_.nele);
     contraintes_.lire_bloc(point, modele_.nele, modele_.valeurs_relues);
     if (point.completes == modele_.nele) {
@@ -342,6 +435,7 @@ class LectureDonnees {
   LecteurWyr lecteur_;
   std::string_view enregistrement_;  // the record being scanned
   TableZones zones_;
+  ControleContraintes controle_;
   LectureContraintes contraintes_;  // its second thread stops when the file has been read
 };
 

@@ -291,6 +291,7 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
   carac = {};
   const Emplacement ou{console_, fichier_, "lecture caracteristiques element ", iele};
   while (lire(ou)) {
+    ligne_section_ = fichier_.numero_ligne();
     if (lire_simple(lu_.texte, nuelc, carac)) return;
     const Zones zones(sans_mots_de_position(), zones_);
     if (zones.lire_constante(ou, nuelc, carac)) return;

@@ -43,6 +43,9 @@ class LecteurWyr {
   bool lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne, bool valeurs = true);
   // Where the first record of the last group read starts in the input.
   [[nodiscard]] Repere repere_groupe() const { return repere_groupe_; }
+  // The input line of the first record of the last section entry taken (of a varying group, its
+  // origin record).
+  [[nodiscard]] std::int64_t ligne_section() const { return ligne_section_; }
 
   // The `compte` entries of `bloc`, counted by the record at line `ligne`, have been read: until
   // bloc_suivant(), a record passed over that has the shape of one of them is one too many.
@@ -98,6 +101,7 @@ class LecteurWyr {
   TableZones zones_;
   std::array<char, longueur_enregistrement> copie_{};  // the record with some words blanked
   Repere repere_groupe_;
+  std::int64_t ligne_section_ = 0;
 };
 
 }  // namespace wyrzab

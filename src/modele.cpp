@@ -37,7 +37,7 @@ void Modele::dimensionner_appuis(int n) {
 }
 
 void Modele::dimensionner_elements(int n) {
-  agrandir(n, nuel, nume, beta, exce, lignes_geometrie, nuelc, carac, nuelm, caram,
+  agrandir(n, nuel, nume, beta, exce, lignes_geometrie, nuelc, carac, lignes_sections, nuelm, caram,
            lignes_materiaux);
 }
 

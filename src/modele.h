@@ -109,9 +109,11 @@ struct Modele {
   // for a slot that received no record.
   std::vector<std::int64_t> lignes_geometrie;
 
-  // Section records: element number and "ax", "ay", "az", "ix", "iy", "iz".
+  // Section records: element number and "ax", "ay", "az", "ix", "iy", "iz"; the input line of
+  // each record (of a varying group, its first), for the warnings.
   std::vector<std::int32_t> nuelc;
   std::vector<std::array<double, 6>> carac;
+  std::vector<std::int64_t> lignes_sections;
 
   // Material records: element number and "er", "mu", "poids", "dila".
   std::vector<std::int32_t> nuelm;

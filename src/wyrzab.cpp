@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console.h"
+#include "defauts_modele.h"
 #include "dessin_svg.h"
 #include "diagnostics.h"
 #include "dialogue.h"
@@ -144,7 +145,9 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   std::optional<DemandeDessin> demande;
   if (commande.dessin) {
     dessin.emplace(*commande.dessin, entree, sortie);
-    demande = DemandeDessin{fichierwyr, commande.vue};
+    demande = DemandeDessin{fichierwyr, commande.vue,
+                            commande.etiquettes.value_or(Etiquettes::automatique),
+                            commande.coloration.value_or(Coloration::section)};
   }
   std::optional<SortieDessin> rapport;
   if (commande.rapport) rapport.emplace(*commande.rapport, entree, sortie);
@@ -182,7 +185,10 @@ Conversion convertir(FichierWyr& entree, Console& console,
   Modele& modele = conversion.modele;
   try {
     lire_donnees_wyr(entree, console, modele, reglage, diagnostics);
-    if (diagnostics != nullptr) signaler_noeuds_absents(modele, *diagnostics);
+    if (diagnostics != nullptr) {
+      signaler_noeuds_absents(modele, *diagnostics);
+      signaler_defauts_modele(modele, *diagnostics);
+    }
     verifier_references(modele, console);
     // The support and material types are found on a second thread while the stress states are
     // searched and their values read again.
@@ -195,8 +201,8 @@ Conversion convertir(FichierWyr& entree, Console& console,
       modele.oublier_lignes_contraintes();
       rendre_pages_liberees();
     }
-    auto donnees = ecrire_donnees_zab_avec_types(modele, std::move(types), types_modele.resultat(),
-                                                 valeurs, diagnostics, reglage.fil_refuse);
+    auto donnees = ecrire_donnees_zab(modele, std::move(types), types_modele.resultat(), valeurs,
+                                      diagnostics, reglage.fil_refuse);
     if (dessin) {
       conversion.dessin =
           dessiner_svg(modele, donnees.types, *dessin,

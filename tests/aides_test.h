@@ -49,6 +49,11 @@ class SourceMemoire final : public SourceOctets {
 // The bytes given once, as by a pipe.
 std::unique_ptr<SourceOctets> source_tuyau(std::string octets);
 
+// A record without its blank padding: the characters taken from the file.
+inline std::string_view utile(const Enregistrement& enregistrement) {
+  return enregistrement.texte().substr(0, static_cast<std::size_t>(enregistrement.utile));
+}
+
 std::string lire_fichier(const std::filesystem::path& chemin);
 void ecrire_fichier(const std::filesystem::path& chemin, std::string_view octets);
 std::string fixture(std::string_view nom);  // bytes of tests/fixtures/<nom>

@@ -132,13 +132,18 @@ std::string ecrire_avec_ou_sans_fil(const Modele& modele, bool fil_refuse) {
     valeurs.push_back(
         modele.points[static_cast<std::size_t>(etat.point - 1)].valeurs_tenues(etat.ligne));
   }
-  return ecrire_donnees_zab_avec_types(modele, std::move(types), chercher_types_modele(modele),
-                                       valeurs, nullptr, fil_refuse)
+  return ecrire_donnees_zab(modele, std::move(types), chercher_types_modele(modele), valeurs,
+                            nullptr, fil_refuse)
       .octets;
 }
 
+// The file of a model that holds the values of its stress lines.
+std::string ecrire(const Modele& modele) {
+  return ecrire_avec_ou_sans_fil(modele, false);
+}
+
 TEST(EcrireDonneesZab, EssaiFileByteForByte) {
-  EXPECT_EQ(ecrire_donnees_zab(modele_essai()), test::fixture("essai.zab"));
+  EXPECT_EQ(ecrire(modele_essai()), test::fixture("essai.zab"));
   for (const bool fil_refuse : {false, true}) {
     EXPECT_EQ(ecrire_avec_ou_sans_fil(modele_essai(), fil_refuse), test::fixture("essai.zab"));
   }
@@ -155,7 +160,7 @@ TEST(EcrireDonneesZab, TablesLongerThanTheCounts) {
   modele.napp = 2;
   modele.nele = 2;
   modele.ncog = 0;
-  EXPECT_EQ(ecrire_donnees_zab(modele), test::fixture("essai.zab"));
+  EXPECT_EQ(ecrire(modele), test::fixture("essai.zab"));
 }
 
 // ---- Blocks --------------------------------------------------------------------------------
@@ -195,7 +200,7 @@ TEST(EcrireDonneesZab, NodesAndTwoSupportTypes) {
                    "",
                    "SECTION TYPE SEC00001 0  0",
                });
-  EXPECT_TRUE(commence_par(ecrire_donnees_zab(modele), attendu));
+  EXPECT_TRUE(commence_par(ecrire(modele), attendu));
 }
 
 // Each cell of the triangle holds its own term: distinct values show where each one lands.
@@ -206,7 +211,7 @@ TEST(EcrireDonneesZab, UpperTriangleTermByTerm) {
   modele.parfait[0] = 0;
   modele.carap[0] = rigidite;
   EXPECT_TRUE(
-      contient(ecrire_donnees_zab(modele),
+      contient(ecrire(modele),
                enregistrements({
                    "          1       0.00000       0.00000       0.00000",
                    "APPUI RIGIDITE APP00001",
@@ -229,7 +234,7 @@ TEST(EcrireDonneesZab, SupportTypesByValuesAlone) {
   ajouter_appui(modele, 5, false, blocages({1.9, -0.5, 10, 1, -0.0, 0}));
   ajouter_appui(modele, 6, true, blocages({1.9, -0.5, 10, 1, 0, std::nextafter(0.0, 1.0)}));
   ajouter_appui(modele, 7, true, blocages({std::nextafter(1.9, 2.0), -0.5, 10, 1, 0, 0}));
-  const std::string sortie = ecrire_donnees_zab(modele);
+  const std::string sortie = ecrire(modele);
   EXPECT_TRUE(contient(sortie, enregistrements({
                                    "",
                                    "APPUI PARFAIT APP00001",
@@ -257,7 +262,7 @@ TEST(EcrireDonneesZab, SectionTypeWithAStateAndAMaterial) {
   modele.carac[0] = {0.012, 0.010, 0.010, 2.5e-6, 1.6e-4, 4.2e-5};
   ajouter_point(modele, {{1, {-1.25e5, 3500.0, 0.0, 0.0, -1250.5, 42.0}}});
   EXPECT_TRUE(contient(
-      ecrire_donnees_zab(modele),
+      ecrire(modele),
       enregistrements({
           "  1  1  1  1  1  1",
           "",
@@ -299,7 +304,7 @@ TEST(EcrireDonneesZab, StatesAttachedToTypesInPointOrder) {
                             "$        sfx              smy               smz ",
                             "         0                0                  0 "});
   };
-  const std::string sortie = ecrire_donnees_zab(modele);
+  const std::string sortie = ecrire(modele);
   EXPECT_TRUE(contient(sortie, enregistrements({"SECTION TYPE SEC00001 0  2"})));
   EXPECT_TRUE(
       contient(sortie, enregistrements({"   0.00000000E+00   0.00000000E+00   0.00000000E+00"}) +
@@ -318,7 +323,7 @@ TEST(EcrireDonneesZab, MaterialsGrouped) {
   Modele modele = modele_minimal();
   ajouter_element(modele, {.numero = 2, .noeuds = {1, 1}, .caram = {2.1e8, 10000.0, 78500.0, 0}});
   ajouter_element(modele, {.numero = 3, .noeuds = {1, 1}, .caram = {2.1e8, 0.3, 78.5, 1.2e-5}});
-  const std::string sortie = ecrire_donnees_zab(modele);
+  const std::string sortie = ecrire(modele);
   EXPECT_TRUE(
       contient(sortie, enregistrements({
                            "MATERIAU MAT00002 3",
@@ -373,7 +378,7 @@ TEST(EcrireDonneesZab, ElementsEccentricitiesAndClosingBlocks) {
       "ACTI ELEM POIDS ",
       "FIN",
   });
-  EXPECT_TRUE(se_termine_par(ecrire_donnees_zab(modele), attendu));
+  EXPECT_TRUE(se_termine_par(ecrire(modele), attendu));
   // Joined to the materials, whether written beside them or after them.
   for (const bool fil_refuse : {false, true}) {
     EXPECT_TRUE(se_termine_par(ecrire_avec_ou_sans_fil(modele, fil_refuse), attendu));
@@ -387,7 +392,7 @@ TEST(EcrireDonneesZab, OriginAndEndEccentricities) {
   ajouter_element(modele, {.numero = 2, .noeuds = {1, 1}, .exce = {0, 2, 0, 0, 0, -3}});
   ajouter_element(modele, {.numero = 3, .noeuds = {1, 1}, .exce = {-0.0, -0.0, -0.0, -0.0, 0, 0}});
   EXPECT_TRUE(
-      contient(ecrire_donnees_zab(modele),
+      contient(ecrire(modele),
                enregistrements({
                    "          3          1          1         0.00000000E+00 MAT00001 SEC00001",
                    "",
@@ -413,7 +418,7 @@ struct Ecran {
 TEST(EcrireDonneesZab, HundredStressStates) {
   Modele modele = modele_minimal();
   for (int p = 0; p < 100; ++p) ajouter_point(modele, {{1, {1, 0, 0, 0, 0, 0}}});
-  const std::string sortie = ecrire_donnees_zab(modele);
+  const std::string sortie = ecrire(modele);
   EXPECT_TRUE(contient(sortie, enregistrements({"", "SECTION TYPE SEC00001 0 **"})));
   std::size_t etats = 0;
   for (auto p = sortie.find("$        tfx"); p != std::string::npos;
@@ -431,7 +436,7 @@ TEST(EcrireDonneesZab, OutOfFormatValuesReportedByRecord) {
   modele.coor[0] = {1.0e6, 0, -1.0e5};
   modele.carap[0] = blocages({10, 1, 1, 1, 1, 1});
   modele.caram[0] = {2.1e8, 0.3, 78500.0, 1.2e-5};
-  const std::string sortie = ecrire_donnees_zab(modele);
+  const std::string sortie = ecrire(modele);
   EXPECT_TRUE(
       contient(sortie, enregistrements({"          1  ************       0.00000  ************"})));
   EXPECT_EQ(enregistrements_hors_format(sortie), (std::vector<std::int64_t>{6, 9, 21}));

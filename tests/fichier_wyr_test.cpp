@@ -61,7 +61,7 @@ std::vector<std::string> lire_tout(FichierWyr& fichier, Lecture& fin) {
   while ((fin = fichier.lire(enregistrement)) == Lecture::enregistrement) {
     const auto utile = static_cast<std::size_t>(enregistrement.utile);
     EXPECT_EQ(enregistrement.texte().substr(utile), std::string(133 - utile, ' '));
-    lignes.emplace_back(enregistrement.texte_utile());
+    lignes.emplace_back(test::utile(enregistrement));
     EXPECT_EQ(fichier.numero_ligne(), static_cast<std::int64_t>(lignes.size()));
   }
   // Reads that give no record leave the number of the last one.
@@ -147,11 +147,11 @@ TEST(FichierWyr, ReculerGivesTheLastRecordAgain) {
   EXPECT_EQ(fichier->numero_ligne(), 2);
   e = Enregistrement{};
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
-  EXPECT_EQ(e.texte_utile(), "deux");
+  EXPECT_EQ(test::utile(e), "deux");
   EXPECT_EQ(e.texte(), "deux" + std::string(129, ' '));
   EXPECT_EQ(fichier->numero_ligne(), 2);  // a record given back keeps its line
   ASSERT_EQ(fichier->lire(e), Lecture::enregistrement);
-  EXPECT_EQ(e.texte_utile(), "trois");
+  EXPECT_EQ(test::utile(e), "trois");
   EXPECT_EQ(fichier->numero_ligne(), 3);
   EXPECT_EQ(fichier->lire(e), Lecture::fin_de_fichier);
 }
@@ -234,7 +234,7 @@ TEST(LireEnregistrement, WritesItsTwoConsoleLines) {
   FichierWyr fichier("noeuds 2\n");
   Enregistrement e;
   ASSERT_TRUE(lire_enregistrement(fichier, console, e));
-  EXPECT_EQ(e.texte_utile(), "noeuds 2");
+  EXPECT_EQ(test::utile(e), "noeuds 2");
   EXPECT_EQ(ecran.str(), "");
   EXPECT_FALSE(lire_enregistrement(fichier, console, e));
   EXPECT_EQ(ecran.str(), " fin de fichier\r\n");

@@ -47,6 +47,13 @@ Commande avec_page(Commande commande, std::string page) {
   return commande;
 }
 
+Commande avec_choix(Commande commande, std::optional<Etiquettes> etiquettes,
+                    std::optional<Coloration> coloration) {
+  commande.etiquettes = etiquettes;
+  commande.coloration = coloration;
+  return commande;
+}
+
 Commande seule(Action action) {
   Commande commande;
   commande.action = action;
@@ -186,6 +193,26 @@ TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
       {{"--json", "r", "--html=r", "m"}, erreur("wyrzab: file named twice 'r'")},
       {{"--check", "--html", "p", "m"},
        erreur("wyrzab: option not with --check '--html'", usage_verification)},
+      {{"--svg", "p", "--view=dimetric", "m"},
+       avec_dessin(fichiers("m", "m.zab"), "p", Vue::dimetrique)},
+      // The numbers and the colouring: each once, each with --svg only.
+      {{"--svg", "p", "--labels", "all", "--color-by=material", "m"},
+       avec_choix(avec_dessin(fichiers("m", "m.zab"), "p"), Etiquettes::toutes,
+                  Coloration::materiau)},
+      {{"--labels=none", "--svg=p", "m"},
+       avec_choix(avec_dessin(fichiers("m", "m.zab"), "p"), Etiquettes::aucune, std::nullopt)},
+      {{"--svg", "p", "--color-by", "section", "--labels=auto", "m"},
+       avec_choix(avec_dessin(fichiers("m", "m.zab"), "p"), Etiquettes::automatique,
+                  Coloration::section)},
+      {{"--svg", "p", "--labels", "some", "m"}, erreur("wyrzab: unknown labels 'some'")},
+      {{"--svg", "p", "--color-by", "Material"}, erreur("wyrzab: unknown colouring 'Material'")},
+      {{"--svg", "p", "--color-by"}, erreur("wyrzab: missing value after '--color-by'")},
+      {{"--labels", "all", "m"}, erreur("wyrzab: option without --svg '--labels'")},
+      {{"--color-by=section", "m"}, erreur("wyrzab: option without --svg '--color-by=section'")},
+      {{"--svg", "p", "--labels=all", "--labels=all"},
+       erreur("wyrzab: repeated option '--labels=all'")},
+      {{"--svg", "p", "--color-by=section", "--color-by", "material"},
+       erreur("wyrzab: repeated option '--color-by'")},
   };
   for (const auto& c : cas) {
     std::string texte;
@@ -233,9 +260,10 @@ TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
       << aide;
   EXPECT_TRUE(aide.ends_with("\n"));
   EXPECT_EQ(aide.find('\r'), std::string::npos);
-  for (const char* option : {"\n  -h, --help ", "\n  -V, --version ", "\n  --svg PICTURE ",
-                             "\n  --view VIEW ", "most 100 nodes and at most 100 bars",
-                             "\n  --no-warnings ", "\n  --check ", "\n  --strict ", "\n  -- "}) {
+  for (const char* option :
+       {"\n  -h, --help ", "\n  -V, --version ", "\n  --svg PICTURE ", "\n  --view VIEW ",
+        "\n  --labels WHICH ", "\n  --color-by WHAT\n", "most 100 nodes and at most 100 bars",
+        "\n  --no-warnings ", "\n  --check ", "\n  --strict ", "\n  -- "}) {
     EXPECT_NE(aide.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(texte_version(), std::string("wyrzab ") + WYRZAB_VERSION +

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "aides_test.h"
 #include "console.h"
 #include "modele.h"
 
@@ -576,7 +577,7 @@ TEST(LireLigneContraintesElements, NextHeaderEndsTheBlockAndIsGivenBack) {
   EXPECT_EQ(ligne.caracg, Six{});
   Enregistrement suivant;
   ASSERT_EQ(banc.fichier.lire(suivant), Lecture::enregistrement);
-  EXPECT_EQ(suivant.texte_utile(), "CONTRAINTE POINT 2 :");
+  EXPECT_EQ(test::utile(suivant), "CONTRAINTE POINT 2 :");
   EXPECT_EQ(banc.lignes(), "");
 }
 

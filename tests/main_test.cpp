@@ -920,8 +920,10 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .lancement = {.pendant =
                          [](pid_t pid, const fs::path& d) {
                            pendant_la_conversion(pid, d, [](const fs::path& dossier) {
-                             const auto autre = test::lancer_wyrzab("../autre.wyr\n../model.zab\n",
-                                                                    dossier / "voisin");
+                             // Its nodes 4 and 5, used by nothing, would be warned of.
+                             const auto autre = test::lancer_wyrzab(
+                                 "", dossier / "voisin", false,
+                                 {"--no-warnings", "../autre.wyr", "../model.zab"});
                              EXPECT_EQ(autre.statut, 0);
                              EXPECT_EQ(autre.erreurs, "");
                              EXPECT_EQ(lire_fichier(dossier / "model.zab"),

@@ -85,18 +85,22 @@ LuDuZab lire_zab(const std::string& octets) {
   return lu;
 }
 
-// Every member of every type is the bar or support that names that type, and no other.
+// Every bar or support is among the members of the type it names, and every record is a member of
+// one type. (With a number given twice, a later record's type may name no bar: the writer takes
+// the first record of a number.)
 void verifier_membres(const json& types, const json& objets, const char* cle) {
-  std::map<int, std::vector<int>> attendus;
-  for (const auto& objet : objets) {
-    if (!objet[cle].is_null()) attendus[objet[cle].get<int>()].push_back(objet["number"]);
-  }
+  std::map<int, std::vector<int>> membres;
+  std::size_t total = 0;
   for (const auto& type : types) {
-    auto membres = type["members"].get<std::vector<int>>();
-    auto nommes = attendus[type["number"].get<int>()];
-    std::sort(membres.begin(), membres.end());
-    std::sort(nommes.begin(), nommes.end());
-    EXPECT_EQ(membres, nommes) << cle << " " << type["number"];
+    membres[type["number"].get<int>()] = type["members"].get<std::vector<int>>();
+    total += type["members"].size();
+  }
+  EXPECT_EQ(total, objets.size()) << cle;
+  for (const auto& objet : objets) {
+    if (objet[cle].is_null()) continue;
+    const auto& liste = membres[objet[cle].get<int>()];
+    EXPECT_NE(std::find(liste.begin(), liste.end(), objet["number"].get<int>()), liste.end())
+        << cle << " of " << objet["number"];
   }
 }
 

@@ -31,7 +31,7 @@ std::string resume(const Conversion& conversion, const Diagnostics& diagnostics,
 }
 
 TEST(ResumeVerification, CountsTypesMembersStatesWarningsAndStatus) {
-  // Point 5 names elements that are not in the model: no state.
+  // Point 5 names elements that are not in the model: no state, and two warnings.
   const std::string texte = test::fixture("essai.wyr") +
                             "CONTRAINTE 1 :\n1 1. 2. 3. 4. 5. 6.\n2 1. 2. 3. 4. 5. 6.\n"
                             "CONTRAINTE 5 :\n9 1. 2. 3. 4. 5. 6.\n8 1. 2. 3. 4. 5. 6.\n";
@@ -54,7 +54,8 @@ TEST(ResumeVerification, CountsTypesMembersStatesWarningsAndStatus) {
             "stress points: 2\n"
             "  point 1: state 1 of SEC00001, from element 1\n"
             "  point 5: no state\n"
-            "warnings: 0\n"
+            "warnings: 2\n"
+            "  stress records dropped: 2\n"
             "status: 0\n");
 }
 

@@ -76,8 +76,10 @@
     xz: { lacet: 0, tangage: -Math.PI / 2 },
     yz: { lacet: -Math.PI / 2, tangage: -Math.PI / 2 },
     iso: { lacet: (-3 * Math.PI) / 4, tangage: -Math.acos(1 / Math.sqrt(3)) },
+    // The picture's view of a model in space: the eye at azimuth -60 degrees, elevation 30.
+    dimetric: { lacet: -Math.PI / 6, tangage: -Math.PI / 3 },
   };
-  const vueDefaut = donnees.plane || "iso";
+  const vueDefaut = donnees.plane || "dimetric";
   const vue = { lacet: 0, tangage: 0, echelle: 1, dx: 0, dy: 0 };
 
   const canvas = document.getElementById("dessin");

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "etiquettes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wyrzab {
+
+namespace {
+
+constexpr double em_par_caractere = 0.64;
+constexpr std::string_view points_de_suspension = "\xE2\x80\xA6";  // U+2026
+
+bool suite_utf8(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t caracteres(std::string_view texte) {
+  return static_cast<std::size_t>(
+      std::count_if(texte.begin(), texte.end(), [](char c) { return !suite_utf8(c); }));
+}
+
+}  // namespace
+
+bool se_chevauchent(const Boite& a, const Boite& b) {
+  return a.gauche < b.droite && b.gauche < a.droite && a.haut < b.bas && b.haut < a.bas;
+}
+
+double largeur_texte(std::string_view texte, double taille) {
+  return static_cast<double>(caracteres(texte)) * em_par_caractere * taille;
+}
+
+Boite boite_texte(double x, double y, std::string_view texte, double taille) {
+  return {x, y - 0.8 * taille, x + largeur_texte(texte, taille), y + 0.25 * taille};
+}
+
+Occupation::Occupation(double largeur, double hauteur, double cote)
+    : largeur_(largeur),
+      hauteur_(hauteur),
+      cote_(cote),
+      colonnes_(static_cast<std::size_t>(std::ceil(largeur / cote)) + 1),
+      lignes_(static_cast<std::size_t>(std::ceil(hauteur / cote)) + 1),
+      cellules_(colonnes_ * lignes_) {}
+
+Occupation::Plage Occupation::plage(const Boite& boite) const {
+  const auto indice = [&](double v, std::size_t nombre) {
+    const double i = std::floor(v / cote_);
+    return static_cast<std::size_t>(std::clamp(i, 0.0, static_cast<double>(nombre - 1)));
+  };
+  return {indice(boite.gauche, colonnes_), indice(boite.droite, colonnes_),
+          indice(boite.haut, lignes_), indice(boite.bas, lignes_)};
+}
+
+bool Occupation::libre(const Boite& boite) const {
+  if (!(boite.gauche >= 0 && boite.haut >= 0 && boite.droite <= largeur_ &&
+        boite.bas <= hauteur_)) {
+    return false;
+  }
+  const Plage p = plage(boite);
+  for (std::size_t l = p.premiere_ligne; l <= p.derniere_ligne; ++l) {
+    for (std::size_t c = p.premiere_colonne; c <= p.derniere_colonne; ++c) {
+      for (const std::size_t i : cellules_[l * colonnes_ + c]) {
+        if (se_chevauchent(boites_[i], boite)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void Occupation::prendre(const Boite& boite) {
+  const Plage p = plage(boite);
+  for (std::size_t l = p.premiere_ligne; l <= p.derniere_ligne; ++l) {
+    for (std::size_t c = p.premiere_colonne; c <= p.derniere_colonne; ++c) {
+      cellules_[l * colonnes_ + c].push_back(boites_.size());
+    }
+  }
+  boites_.push_back(boite);
+}
+
+std::string ellipser(std::string_view texte, double largeur, double taille) {
+  if (largeur_texte(texte, taille) <= largeur) return std::string(texte);
+  const auto place =
+      static_cast<std::size_t>(std::max(0.0, std::floor(largeur / (em_par_caractere * taille))));
+  // The ellipsis takes one character's room.
+  std::size_t gardes = place > 0 ? place - 1 : 0;
+  std::size_t fin = 0;
+  while (fin < texte.size() && gardes > 0) {
+    ++fin;
+    while (fin < texte.size() && suite_utf8(texte[fin])) ++fin;
+    --gardes;
+  }
+  return std::string(texte.substr(0, fin)) + std::string(points_de_suspension);
+}
+
+}  // namespace wyrzab

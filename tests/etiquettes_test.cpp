@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "etiquettes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace wyrzab {
+namespace {
+
+TEST(Etiquettes, BoxesOverlapOnlyInside) {
+  const Boite a{0, 0, 10, 10};
+  struct Cas {
+    Boite b;
+    bool chevauche;
+  };
+  for (const Cas c :
+       {Cas{{5, 5, 15, 15}, true}, Cas{{10, 0, 20, 10}, false}, Cas{{0, 10, 10, 20}, false},
+        Cas{{2, 2, 3, 3}, true}, Cas{{-5, 4, 20, 6}, true}, Cas{{11, 11, 12, 12}, false}}) {
+    EXPECT_EQ(se_chevauchent(a, c.b), c.chevauche) << c.b.gauche << " " << c.b.haut;
+    EXPECT_EQ(se_chevauchent(c.b, a), c.chevauche);
+  }
+}
+
+// Boxes far apart, in one cell or spanning many: the grid answers as a plain search would.
+TEST(Etiquettes, OccupationAnswersAsAPlainSearch) {
+  Occupation occupation(200, 100, 24);
+  std::vector<Boite> prises;
+  for (const Boite b : {Boite{1, 1, 5, 5}, Boite{30, 40, 190, 45}, Boite{100, 90, 110, 99}}) {
+    occupation.prendre(b);
+    prises.push_back(b);
+  }
+  for (double x = -10; x < 210; x += 7) {
+    for (double y = -10; y < 110; y += 7) {
+      const Boite b{x, y, x + 12, y + 9};
+      bool attendu = b.gauche >= 0 && b.haut >= 0 && b.droite <= 200 && b.bas <= 100;
+      for (const Boite& p : prises) attendu = attendu && !se_chevauchent(p, b);
+      EXPECT_EQ(occupation.libre(b), attendu) << x << ", " << y;
+    }
+  }
+}
+
+TEST(Etiquettes, LongTextsEllipsised) {
+  EXPECT_EQ(ellipser("portique.wyr", 1000, 10), "portique.wyr");
+  const std::string court = ellipser("a_very_long_model_name.wyr", 64, 10);  // 10 characters
+  EXPECT_EQ(court, "a_very_lo\xE2\x80\xA6");
+  EXPECT_LE(largeur_texte(court, 10), 64);
+  // Never a UTF-8 sequence cut: each accented letter stays whole.
+  EXPECT_EQ(ellipser("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3 * 6.4, 10),
+            "\xC3\xA9\xC3\xA9\xE2\x80\xA6");
+  EXPECT_DOUBLE_EQ(largeur_texte("\xC3\xA9t\xC3\xA9", 10), 3 * 6.4);
+  const Boite b = boite_texte(10, 20, "12", 10);
+  EXPECT_DOUBLE_EQ(b.droite - b.gauche, 12.8);
+  EXPECT_LT(b.haut, 20);
+  EXPECT_GT(b.bas, 20);
+}
+
+}  // namespace
+}  // namespace wyrzab
