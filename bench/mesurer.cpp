@@ -5,7 +5,9 @@
 // to a new file in the same folder (writing it durably). The ratio is the conversion's median over
 // the sum of the two floor medians. Then the peak memory and the exit status; then the median of
 // the same conversion drawing the model too (--svg), its difference with the plain conversion's
-// median (the drawing and the writing of the picture), its peak memory and the picture's size.
+// median (the drawing and the writing of the picture), its peak memory and the picture's size;
+// then, the same way, the conversion writing the JSON report (--json) and the page (--html): the
+// difference of their medians with the plain conversion's, as milliseconds and as a share of it.
 // The conversion writes `<model>.zab` in the folder, a real file replaced as a user's would be.
 //   mesurer WYRZAB FOLDER [RUNS]
 #include <fcntl.h>
@@ -76,11 +78,15 @@ int main(int argc, char** argv) {
   const std::string binaire = argv[1];
   const std::string dossier = argv[2];
   const int essais = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-  std::printf("%-11s %8s  %-23s  %-23s  %-23s %6s %8s %7s  %s\n", "", "", "wyrzab (ms)",
-              "wc -l (ms)", "dd conv=fsync (ms)", "floor", "", "", "with --svg");
-  std::printf("%-11s %8s  %7s %7s %7s  %7s %7s %7s  %7s %7s %7s %6s %8s %7s  %7s %7s %8s %7s\n",
-              "model", "records", "min", "median", "max", "min", "median", "max", "min", "median",
-              "max", "ratio", "peak MB", "status", "median", "+ms", "peak MB", "svg MB");
+  std::printf("%-11s %8s  %-23s  %-23s  %-23s %6s %8s %7s  %-32s  %-15s  %s\n", "", "",
+              "wyrzab (ms)", "wc -l (ms)", "dd conv=fsync (ms)", "floor", "", "", "with --svg",
+              "with --json", "with --html");
+  std::printf(
+      "%-11s %8s  %7s %7s %7s  %7s %7s %7s  %7s %7s %7s %6s %8s %7s  %7s %7s %8s %7s  %7s %6s  "
+      "%7s %6s %7s\n",
+      "model", "records", "min", "median", "max", "min", "median", "max", "min", "median", "max",
+      "ratio", "peak MB", "status", "median", "+ms", "peak MB", "svg MB", "+ms", "+%", "+ms", "+%",
+      "page MB");
   for (const std::string modele : {"petit", "typique", "courant", "adversaire"}) {
     const std::string dialogue = dossier + "/" + modele + ".dialogue";
     std::ofstream(dialogue) << modele << ".wyr\n" << modele << ".zab\n";
@@ -91,7 +97,11 @@ int main(int argc, char** argv) {
                                              "of=" + modele + ".copie.zab", "bs=4M", "conv=fsync"};
     const std::vector<std::string> dessiner = {binaire, "--svg", modele + ".svg", modele + ".wyr",
                                                modele + ".zab"};
-    std::vector<double> temps, temps_wc, temps_dd, temps_svg;
+    const std::vector<std::string> rapporter = {binaire, "--json", modele + ".json",
+                                                modele + ".wyr", modele + ".zab"};
+    const std::vector<std::string> montrer = {binaire, "--html", modele + ".html", modele + ".wyr",
+                                              modele + ".zab"};
+    std::vector<double> temps, temps_wc, temps_dd, temps_svg, temps_json, temps_html;
     long pic = 0, pic_svg = 0;
     int statut = 0;
     for (int i = 0; i < essais; ++i) {
@@ -112,22 +122,28 @@ int main(int argc, char** argv) {
       temps_svg.push_back(avec_dessin.secondes);
       pic_svg = std::max(pic_svg, avec_dessin.kilo_octets);
       if (statut == 0) statut = avec_dessin.statut;
+      temps_json.push_back(lancer(rapporter, "", dossier).secondes);
+      temps_html.push_back(lancer(montrer, "", dossier).secondes);
     }
     const auto octets_svg = std::filesystem::file_size(dossier + "/" + modele + ".svg");
     std::ifstream fichier(dossier + "/" + modele + ".wyr");
     const long lignes =
         std::count(std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>(), '\n');
     std::filesystem::remove(dossier + "/" + modele + ".copie.zab");
+    const auto octets_page = std::filesystem::file_size(dossier + "/" + modele + ".html");
     const Resume t = resumer(temps), t_wc = resumer(temps_wc), t_dd = resumer(temps_dd),
-                 t_svg = resumer(temps_svg);
+                 t_svg = resumer(temps_svg), t_json = resumer(temps_json),
+                 t_html = resumer(temps_html);
     std::printf(
         "%-11s %8ld  %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f  %7.1f %7.1f %7.1f %6.2f %8.1f %7d  "
-        "%7.1f %7.1f %8.1f %7.2f\n",
+        "%7.1f %7.1f %8.1f %7.2f  %7.1f %6.0f  %7.1f %6.0f %7.2f\n",
         modele.c_str(), lignes, t.minimum, t.mediane, t.maximum, t_wc.minimum, t_wc.mediane,
         t_wc.maximum, t_dd.minimum, t_dd.mediane, t_dd.maximum,
         t.mediane / (t_wc.mediane + t_dd.mediane), static_cast<double>(pic) / 1024.0, statut,
         t_svg.mediane, t_svg.mediane - t.mediane, static_cast<double>(pic_svg) / 1024.0,
-        static_cast<double>(octets_svg) / 1e6);
+        static_cast<double>(octets_svg) / 1e6, t_json.mediane - t.mediane,
+        100 * (t_json.mediane - t.mediane) / t.mediane, t_html.mediane - t.mediane,
+        100 * (t_html.mediane - t.mediane) / t.mediane, static_cast<double>(octets_page) / 1e6);
   }
   return 0;
 }

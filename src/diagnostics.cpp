@@ -245,22 +245,27 @@ void Diagnostics::marquer(Marque::Objet objet, std::int32_t numero, std::string 
   marques_.push_back({objet, numero, std::move(texte)});
 }
 
-std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
-  std::vector<const Avertissement*> ordre;
-  ordre.reserve(montres_.size());
-  for (const auto& a : montres_) ordre.push_back(&a);
+std::vector<Diagnostics::AvertissementMontre> Diagnostics::liste_avertissements() const {
+  std::vector<AvertissementMontre> liste;
+  liste.reserve(montres_.size());
+  for (const auto& a : montres_) {
+    liste.push_back({a.sorte, a.ligne, a.texte, a.autres, a.note ? &*a.note : nullptr});
+  }
   // Found in reading order, then writing order: shown in the order of the input's lines.
-  std::stable_sort(ordre.begin(), ordre.end(), [](const Avertissement* a, const Avertissement* b) {
-    return a->ligne < b->ligne;
-  });
+  std::stable_sort(liste.begin(), liste.end(),
+                   [](const auto& a, const auto& b) { return a.ligne < b.ligne; });
+  return liste;
+}
+
+std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
   std::string lignes;
-  for (const Avertissement* a : ordre) {
-    std::string texte = "warning: " + a->texte;
-    if (a->autres > 0) {
-      texte += " (and " + compte(a->autres, "more record") + " of this block)";
+  for (const auto& a : liste_avertissements()) {
+    std::string texte = "warning: " + std::string(a.texte);
+    if (a.autres > 0) {
+      texte += " (and " + compte(a.autres, "more record") + " of this block)";
     }
-    lignes += ligne_de_place(nom, a->ligne, texte);
-    if (a->note) lignes += ligne_de_place(nom, a->note->ligne, "note: " + a->note->texte);
+    lignes += ligne_de_place(nom, a.ligne, texte);
+    if (a.note) lignes += ligne_de_place(nom, a.note->ligne, "note: " + a.note->texte);
   }
   for (std::size_t s = 0; s < sortes_avertissements; ++s) {
     const std::int64_t caches = comptes_[s] - avertissements_montres;
@@ -273,11 +278,11 @@ std::string Diagnostics::lignes_avertissements(std::string_view nom) const {
   return lignes;
 }
 
-std::string Diagnostics::ligne_note(std::string_view nom) const {
-  std::string notes;
+std::vector<Note> Diagnostics::notes() const {
+  std::vector<Note> notes;
   if (court_) {
     const auto& [bloc, lues, ligne_suivant, bloc_suivant] = *court_;
-    std::string texte = "note: this ";
+    std::string texte = "this ";
     texte += ce_qui_ouvre(bloc.bloc);
     texte += " expected " + compte(bloc.attendues, entree_du_bloc(bloc.bloc)) + ", " +
              en_chiffres(lues) + " read before the end of the file";
@@ -291,11 +296,16 @@ std::string Diagnostics::ligne_note(std::string_view nom) const {
       texte += entree_du_bloc(*bloc_suivant);
       texte += "s begin: is the count right?";
     }
-    notes += ligne_de_place(nom, bloc.ligne, texte);
+    notes.push_back({bloc.ligne, std::move(texte)});
   }
-  for (const Note& note : notes_arret_)
-    notes += ligne_de_place(nom, note.ligne, "note: " + note.texte);
+  notes.insert(notes.end(), notes_arret_.begin(), notes_arret_.end());
   return notes;
+}
+
+std::string Diagnostics::ligne_note(std::string_view nom) const {
+  std::string lignes;
+  for (const Note& note : notes()) lignes += ligne_de_place(nom, note.ligne, "note: " + note.texte);
+  return lignes;
 }
 
 namespace {

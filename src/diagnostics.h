@@ -117,6 +117,19 @@ class Diagnostics {
   void marquer(Marque::Objet objet, std::int32_t numero, std::string texte);
   [[nodiscard]] MarquesDessin marques() const { return {marques_, nombre_avertissements()}; }
 
+  // The warnings shown, in the order of their input lines, for whoever lists them otherwise.
+  struct AvertissementMontre {
+    SorteAvertissement sorte;
+    std::int64_t ligne;
+    std::string_view texte;  // as it follows "warning: "
+    std::int64_t autres;     // for a tab: the block's other records with tabs
+    const Note* note;        // the related place, if any
+  };
+  [[nodiscard]] std::vector<AvertissementMontre> liste_avertissements() const;
+  // The notes shown after a stop (at the end of the file, or at a record that explains itself):
+  // each with its line and its text after "note: ".
+  [[nodiscard]] std::vector<Note> notes() const;
+
   // The warning lines of the model named `nom`, in the order of their input lines, then for each
   // kind that had more than avertissements_montres a line with the count of those not shown.
   [[nodiscard]] std::string lignes_avertissements(std::string_view nom) const;

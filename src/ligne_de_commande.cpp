@@ -13,13 +13,15 @@ namespace wyrzab {
 namespace {
 
 constexpr std::string_view usage =
-    "wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]";
+    "wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
+    "[--html PAGE] [--] [MODEL [OUTPUT]]";
 constexpr std::string_view usage_verification =
-    "wyrzab --check [--strict] [--no-warnings] [--] MODEL";
+    "wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL";
 
 constexpr std::string_view aide =
-    "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL [OUTPUT]]\n"
-    "       wyrzab --check [--strict] [--no-warnings] [--] MODEL\n"
+    "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT]\n"
+    "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
+    "       wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL\n"
     "\n"
     "Converts the wyr model MODEL into the zab model OUTPUT (by default MODEL with its\n"
     "extension replaced by .zab). Without a name, asks for both names on the console.\n"
@@ -39,9 +41,15 @@ constexpr std::string_view aide =
     "  --color-by WHAT\n"
     "                   the bars' colours (only with --svg): their section type (the\n"
     "                   default) or material type\n"
-    "  --check          read and check MODEL and write no file: the console lines of a\n"
-    "                   conversion, a summary (counts declared and read, types, stress\n"
-    "                   states, warnings by kind), and the status the conversion would have\n"
+    "  --json REPORT    also write the model and what the conversion made of it into the\n"
+    "                   JSON file REPORT (--json=REPORT; schema in wyrzab(1)); with --check,\n"
+    "                   the only file written\n"
+    "  --html PAGE      also write PAGE, one self-contained HTML page that shows the model\n"
+    "                   in 3D to turn, search and inspect (--html=PAGE)\n"
+    "  --check          read and check MODEL and write no file but REPORT: the console\n"
+    "                   lines of a conversion, a summary (counts declared and read, types,\n"
+    "                   stress states, warnings by kind), and the status the conversion\n"
+    "                   would have\n"
     "  --strict         with --check: status 1 when any warning was given\n"
     "  --               end of the options: the names after it may start with '-'\n"
     "\n"
@@ -111,6 +119,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
   bool verification = false;
   std::string vue_demandee;    // the last argument that made a picture's choice, for its error
   std::string dessin_demande;  // the argument that asked for a picture, likewise
+  std::string page_demandee;   // and for a page
   bool strict_demande = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -141,7 +150,7 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       const auto egal = argument.find('=');
       const std::string_view option = std::string_view(argument).substr(0, egal);
       if (option != "--svg" && option != "--view" && option != "--labels" &&
-          option != "--color-by") {
+          option != "--color-by" && option != "--json" && option != "--html") {
         return erreur_d_usage("unknown option", argument);
       }
       std::string valeur;
@@ -152,10 +161,18 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
       } else {
         return erreur_d_usage("missing value after", argument);
       }
-      if (option == "--svg") {
-        if (commande.dessin) return erreur_d_usage("repeated option", argument);
-        commande.dessin = std::move(valeur);
-        dessin_demande = argument;
+      if (option == "--svg" || option == "--json" || option == "--html") {
+        auto& fichier = option == "--svg"    ? commande.dessin
+                        : option == "--json" ? commande.rapport
+                                             : commande.page;
+        if (fichier) return erreur_d_usage("repeated option", argument);
+        // Two of them under one name would each replace the other.
+        for (const auto* autre : {&commande.dessin, &commande.rapport, &commande.page}) {
+          if (*autre && **autre == valeur) return erreur_d_usage("file named twice", valeur);
+        }
+        fichier = std::move(valeur);
+        if (option == "--svg") dessin_demande = argument;
+        if (option == "--html") page_demandee = argument;
         continue;
       }
       // The picture's choices: each once, each only with --svg.
@@ -194,6 +211,9 @@ Commande analyser_ligne_de_commande(std::span<const std::string> arguments) {
     // A check draws nothing either.
     if (commande.dessin) {
       return erreur_d_usage("option not with --check", dessin_demande, usage_verification);
+    }
+    if (commande.page) {
+      return erreur_d_usage("option not with --check", page_demandee, usage_verification);
     }
     if (noms == 0) return erreur_d_usage("no model name after", "--check", usage_verification);
     commande.action = Commande::Action::verification;

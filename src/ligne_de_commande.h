@@ -11,12 +11,15 @@
 //   --view VIEW, --view=VIEW       its view: xy, xz, yz, iso or dimetric (only with --svg)
 //   --labels WHICH                 its numbers: auto, all or none (only with --svg)
 //   --color-by WHAT                its bars' colours: section or material (only with --svg)
+//   --json REPORT, --json=REPORT   also the model and its conversion as a JSON document
+//   --html PAGE, --html=PAGE       also a page that shows the model in 3D
 //   --no-warnings                  no warnings on standard error
-// A check takes neither an output name nor --svg; --strict goes only with --check.
+// A check takes neither an output name nor --svg nor --html; it takes --json; --strict goes only
+// with --check. The files named after --svg, --json and --html are different names.
 // "--" ends the options, so that a name may start with a dash; a lone "-" is a name. The arguments
 // are read from left to right and the first option, unknown option or third name decides. The
-// word after --svg, --view, --labels or --color-by is its value whatever it looks like, as getopt
-// takes it.
+// word after --svg, --view, --labels, --color-by, --json or --html is its value whatever it looks
+// like, as getopt takes it.
 
 #include <optional>
 #include <span>
@@ -40,6 +43,8 @@ struct Commande {
   std::optional<Vue> vue;                // with --view
   std::optional<Etiquettes> etiquettes;  // with --labels
   std::optional<Coloration> coloration;  // with --color-by
+  std::optional<std::string> rapport;    // the JSON report's name, with --json
+  std::optional<std::string> page;       // the page's name, with --html
 
   bool operator==(const Commande&) const = default;
 };

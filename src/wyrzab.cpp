@@ -28,6 +28,8 @@
 #include "lire_donnees_wyr.h"
 #include "memoire.h"
 #include "modele.h"
+#include "page_html.h"
+#include "rapport_json.h"
 #include "resume_verification.h"
 #include "tache_a_cote.h"
 
@@ -114,6 +116,9 @@ int afficher(std::string_view texte, std::ostream& ecran) {
 int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs) {
   Console console(ecran);
   const auto entree = ouvrir_entree(commande.modele);
+  // The report, the one file a check writes, is opened before the model is read, as an output.
+  std::optional<FichierOuvert> rapport;
+  if (commande.rapport) rapport.emplace(ouvrir_sortie(*commande.rapport, entree));
   const auto diagnostics_tas = std::make_unique<Diagnostics>();
   Diagnostics& diagnostics = *diagnostics_tas;
   const auto conversion_tas = std::make_unique<Conversion>(
@@ -132,6 +137,11 @@ int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreur
                                 .statut = statut};
   ecran << resume_verification(conversion.modele, diagnostics, bilan);
   verifier_console(ecran);
+  if (rapport) {
+    signaler_pertes(remplacer_sortie(std::move(*rapport), rapport_json(conversion, &diagnostics,
+                                                                       commande.modele, statut)),
+                    *commande.rapport, erreurs);
+  }
   return statut;
 }
 
@@ -157,11 +167,16 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
                             commande.etiquettes.value_or(Etiquettes::automatique),
                             commande.coloration.value_or(Coloration::section)};
   }
+  std::optional<SortieDessin> rapport;
+  if (commande.rapport) rapport.emplace(*commande.rapport, entree, sortie);
+  std::optional<SortieDessin> page;
+  if (commande.page) page.emplace(*commande.page, entree, sortie);
   // The run's large objects live on the heap: its stack may be a few KiB (`ulimit -s 20`).
   const auto diagnostics_tas = std::make_unique<Diagnostics>();
   Diagnostics& diagnostics = *diagnostics_tas;
-  const auto conversion_tas =
-      std::make_unique<Conversion>(convertir_fichier(entree, console, demande, diagnostics, false));
+  // The report and the page name the stress points of each bar: the points keep their lines.
+  const auto conversion_tas = std::make_unique<Conversion>(convertir_fichier(
+      entree, console, demande, diagnostics, rapport.has_value() || page.has_value()));
   const Conversion& conversion = *conversion_tas;
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
@@ -176,6 +191,14 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   // Last: the output and every line about it stand whatever becomes of the picture.
   if (dessin && conversion.dessin) {
     signaler_pertes(dessin->remplacer(*conversion.dessin), *commande.dessin, erreurs);
+  }
+  // The report says how the run ended, a stop included; the page shows a model that was written.
+  if (rapport || (page && conversion.sortie)) {
+    const std::string faits = rapport_json(conversion, &diagnostics, fichierwyr, conversion.statut);
+    if (rapport) signaler_pertes(rapport->remplacer(faits), *commande.rapport, erreurs);
+    if (page && conversion.sortie) {
+      signaler_pertes(page->remplacer(page_html(faits)), *commande.page, erreurs);
+    }
   }
   return conversion.statut;
 }
@@ -214,6 +237,7 @@ Conversion convertir(FichierWyr& entree, Console& console,
     }
     conversion.sortie = std::move(donnees.octets);
     conversion.types = std::move(donnees.types);
+    conversion.valeurs_etats.assign(valeurs.begin(), valeurs.end());
     // Fields shown as asterisks: the file is still written, but the run does not count as complete.
     conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
     if (!conversion.hors_format.empty()) conversion.statut = 1;
@@ -225,6 +249,7 @@ Conversion convertir(FichierWyr& entree, Console& console,
     conversion.dessin.reset();
     conversion.types.reset();
     conversion.etats.clear();
+    conversion.valeurs_etats.clear();
   }
   return conversion;
 }

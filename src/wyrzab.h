@@ -16,6 +16,7 @@
 // Warnings and notes go to standard error too ("wyrzab: MODEL:LINE: warning: ..."); they change
 // the status only of a check run with --strict, which ends with 1 when any warning was given.
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -26,6 +27,7 @@
 
 #include "console.h"
 #include "dessin_svg.h"
+#include "ecrire_donnees_zab.h"
 #include "lire_donnees_wyr.h"
 #include "modele.h"
 
@@ -43,6 +45,7 @@ struct Conversion {
   Modele modele;                          // as read, up to the stop if there was one
   std::optional<TypesZab> types;          // the types the output numbers, when the writer ran
   std::vector<EtatContrainte> etats;      // the stress states it wrote, in point order
+  std::vector<std::array<double, 6>> valeurs_etats;  // their values, in the same order
 };
 
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.

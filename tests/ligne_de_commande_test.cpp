@@ -18,10 +18,10 @@ namespace {
 using Action = Commande::Action;
 
 constexpr std::string_view usage =
-    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
-    "[OUTPUT]])";
+    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
+    "[--html PAGE] [--] [MODEL [OUTPUT]])";
 constexpr std::string_view usage_verification =
-    " (usage: wyrzab --check [--strict] [--no-warnings] [--] MODEL)";
+    " (usage: wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL)";
 
 Commande fichiers(std::string modele, std::string sortie) {
   Commande commande;
@@ -34,6 +34,16 @@ Commande fichiers(std::string modele, std::string sortie) {
 Commande avec_dessin(Commande commande, std::string dessin, std::optional<Vue> vue = std::nullopt) {
   commande.dessin = std::move(dessin);
   commande.vue = vue;
+  return commande;
+}
+
+Commande avec_rapport(Commande commande, std::string rapport) {
+  commande.rapport = std::move(rapport);
+  return commande;
+}
+
+Commande avec_page(Commande commande, std::string page) {
+  commande.page = std::move(page);
   return commande;
 }
 
@@ -167,6 +177,22 @@ TEST(AnalyserLigneDeCommande, ArgumentsToACommand) {
       {{"--svg=p.svg", "m.wyr", "--check"},
        erreur("wyrzab: option not with --check '--svg=p.svg'", usage_verification)},
       {{"--check", "--view", "xy", "m.wyr"}, erreur("wyrzab: option without --svg '--view'")},
+      // The report: beside a conversion or a check; never under the picture's name.
+      {{"--json", "r.json", "m.wyr"}, avec_rapport(fichiers("m.wyr", "m.zab"), "r.json")},
+      {{"m.wyr", "--json=-", "o"}, avec_rapport(fichiers("m.wyr", "o"), "-")},
+      {{"--check", "--json", "r.json", "m.wyr"}, avec_rapport(verification("m.wyr"), "r.json")},
+      {{"--svg", "p", "--json", "r", "m"},
+       avec_rapport(avec_dessin(fichiers("m", "m.zab"), "p"), "r")},
+      {{"--svg", "p", "--json", "p", "m"}, erreur("wyrzab: file named twice 'p'")},
+      {{"--json", "r", "--json=s", "m"}, erreur("wyrzab: repeated option '--json=s'")},
+      {{"m", "--json"}, erreur("wyrzab: missing value after '--json'")},
+      // The page: beside a conversion, not a check; never under another file's name.
+      {{"--html", "p.html", "m.wyr"}, avec_page(fichiers("m.wyr", "m.zab"), "p.html")},
+      {{"--html=p.html", "--json", "r", "m"},
+       avec_page(avec_rapport(fichiers("m", "m.zab"), "r"), "p.html")},
+      {{"--json", "r", "--html=r", "m"}, erreur("wyrzab: file named twice 'r'")},
+      {{"--check", "--html", "p", "m"},
+       erreur("wyrzab: option not with --check '--html'", usage_verification)},
       {{"--svg", "p", "--view=dimetric", "m"},
        avec_dessin(fichiers("m", "m.zab"), "p", Vue::dimetrique)},
       // The numbers and the colouring: each once, each with --svg only.
@@ -226,10 +252,11 @@ TEST(SortieParDefaut, TheLastExtensionOfTheLastComponent) {
 
 TEST(TextesAideEtVersion, UsageAndVersionOfTheProject) {
   const std::string aide(texte_aide());
-  EXPECT_TRUE(
-      aide.starts_with("usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "
-                       "VIEW] [--] [MODEL [OUTPUT]]\n"
-                       "       wyrzab --check [--strict] [--no-warnings] [--] MODEL\n"))
+  EXPECT_TRUE(aide.starts_with(
+      "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view "
+      "VIEW] [--json REPORT]\n"
+      "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
+      "       wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL\n"))
       << aide;
   EXPECT_TRUE(aide.ends_with("\n"));
   EXPECT_EQ(aide.find('\r'), std::string::npos);

@@ -41,8 +41,8 @@ using test::fixture;
 using test::lire_fichier;
 
 constexpr std::string_view usage_complet =
-    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
-    "[OUTPUT]])";
+    " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
+    "[--html PAGE] [--] [MODEL [OUTPUT]])";
 constexpr std::string_view invites = " nom du fichier wyr :\r\n nom du fichier zab :\r\n";
 constexpr std::string_view comptes_essai =
     " nombre de noeuds :           3\r\n"
@@ -262,9 +262,9 @@ TEST(BinaryWithArguments, Help) {
     const auto resultat = test::lancer_wyrzab("", dossier.chemin(), false, {option});
     EXPECT_EQ(resultat.statut, 0) << option;
     EXPECT_TRUE(resultat.sortie.starts_with(
-        "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
-        "[OUTPUT]]\n"
-        "       wyrzab --check [--strict] [--no-warnings] [--] MODEL\n"))
+        "usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT]\n"
+        "              [--html PAGE] [--] [MODEL [OUTPUT]]\n"
+        "       wyrzab --check [--strict] [--no-warnings] [--json REPORT] [--] MODEL\n"))
         << resultat.sortie;
     EXPECT_EQ(resultat.erreurs, "") << option;
   }

@@ -581,8 +581,8 @@ TEST(ExecuterWithNames, FileFailures) {
 // nothing is asked and no file is opened.
 TEST(ExecuterWithOptions, HelpVersionAndUsageErrors) {
   const std::string usage =
-      " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--] [MODEL "
-      "[OUTPUT]])\n";
+      " (usage: wyrzab [-h] [-V] [--no-warnings] [--svg PICTURE] [--view VIEW] [--json REPORT] "
+      "[--html PAGE] [--] [MODEL [OUTPUT]])\n";
   struct Cas {
     std::vector<std::string> arguments;
     int statut;
