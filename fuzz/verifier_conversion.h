@@ -126,8 +126,8 @@ inline void verifier(const Resultat& resultat, std::string_view contenu) {
              avec.sortie == conversion.sortie && avec.hors_format == conversion.hors_format,
          "warnings change nothing of the run");
   const std::string note = diagnostics.ligne_note("m");
-  exiger(note.empty() || (conversion.arret && !conversion.arret->ligne),
-         "a note only after a stop at the end of the file");
+  // A note explains a stop: at the end of the file, or at a record that explains itself.
+  exiger(note.empty() || conversion.arret.has_value(), "a note only after a stop");
   exiger(places_valides(diagnostics.lignes_avertissements("m") + note, nombre_de_lignes(contenu)),
          "warnings and notes name lines of the input");
 

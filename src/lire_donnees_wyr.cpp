@@ -345,14 +345,24 @@ class LectureDonnees {
          {modele_.nele, "barres", "element", fin_appuis_, " (after the support block)"}}};
     // A file with no count at all is no model, or not one at all: no block to point at.
     const bool aucun = modele_.nnoe == 0 && modele_.napp == 0 && modele_.nele == 0;
+    // The block before may end the file: the search then began past its last line.
+    const std::int64_t derniere = std::max<std::int64_t>(fichier_.numero_ligne(), 1);
     for (const auto& absent : comptes) {
       if (absent.n != 0 || aucun) continue;
       std::string texte = "no record holds '" + std::string(absent.mot) + "' and the " +
                           std::string(absent.quoi) + " count: the " + std::string(absent.quoi) +
-                          " block was looked for from here";
-      texte += absent.debut > 1 ? absent.apres : std::string_view();
+                          " block was looked for ";
+      const std::int64_t debut = std::max<std::int64_t>(absent.debut, 1);
+      if (debut > derniere && !absent.apres.empty()) {
+        texte += "after" + std::string(absent.apres.substr(7, absent.apres.size() - 8)) +
+                 ", which ends the file";
+        diagnostics_->noter_arret(derniere, std::move(texte));
+        continue;
+      }
+      texte += "from here";
+      texte += debut > 1 ? absent.apres : std::string_view();
       texte += " to the end of the file";
-      diagnostics_->noter_arret(absent.debut > 0 ? absent.debut : 1, std::move(texte));
+      diagnostics_->noter_arret(debut, std::move(texte));
     }
     lecteur_.noter_mots_proches({modele_.nnoe == 0, modele_.napp == 0, modele_.nele == 0, false});
   }

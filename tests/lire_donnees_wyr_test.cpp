@@ -726,9 +726,17 @@ TEST(LireDonneesWyr, TheBlockThatRanShortIsNoted) {
        "wyrzab: m:18: note: this stress point header expected 2 stress groups, 1 read before "
        "the end of the file\n"},
       // A section missing altogether: no block ran short; where its search began.
-      {essai.substr(0, essai.find("barres")),
+      {essai.substr(0, essai.find("barres")) + "$ no elements yet\n",
        "wyrzab: m:10: note: no record holds 'barres' and the element count: the element block "
        "was looked for from here (after the support block) to the end of the file\n"},
+      // The support block ends the file, with or without its last line feed: the note stays on
+      // a line of the file.
+      {essai.substr(0, essai.find("barres")),
+       "wyrzab: m:9: note: no record holds 'barres' and the element count: the element block "
+       "was looked for after the support block, which ends the file\n"},
+      {"T\nnoeuds 1\n1 0. 0. 0.\nappuis 1\n1 1 DxDyDzRxRyRz",
+       "wyrzab: m:5: note: no record holds 'barres' and the element count: the element block "
+       "was looked for after the support block, which ends the file\n"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.texte);
