@@ -494,7 +494,7 @@ std::string rapport_json(const Conversion& conversion, const Diagnostics* diagno
       notes.push_back(Json{{"line", note.ligne}, {"text", note.texte}});
     }
   }
-  sortie.valeur("notes", std::move(notes));
+  sortie.valeur("notes", notes);
   sortie.valeur("out_of_format_records", conversion.hors_format);
   sortie.fin_objet();
   return sortie.liberer();
