@@ -730,8 +730,8 @@ TEST(ExecuterWithNames, StopsWithTheirLine) {
        "fin de fichier : fichier de donnees vide ou incomplet"},
       {"SansElements", jusqua(9), std::nullopt,
        "fin de fichier : fichier de donnees vide ou incomplet",
-       ":10: note: no record holds 'barres' and the element count: the element block was looked "
-       "for from here (after the support block) to the end of the file"},
+       ":9: note: no record holds 'barres' and the element count: the element block was looked "
+       "for after the support block, which ends the file"},
       {"BlocIncomplet", jusqua(16), std::nullopt,
        "erreur fichier : fichier de donnees vide ou incomplet",
        ":10: note: this element count expected 2 material records, 1 read before the end of the "
