@@ -150,6 +150,8 @@ namespace {
       {RLIMIT_FSIZE, lancement.limite_taille},    {RLIMIT_AS, lancement.limite_memoire},
       {RLIMIT_NPROC, lancement.limite_processus}, {RLIMIT_NOFILE, lancement.limite_descripteurs},
       {RLIMIT_STACK, lancement.limite_pile},      {RLIMIT_CORE, rlim_t{0}}};
+  // A descriptor limit counts from the three standard ones, whatever the test runner left open.
+  if (lancement.limite_descripteurs) close_range(3, ~0U, 0);
   for (const auto& [ressource, valeur] : limites) {
     const rlimit limite{valeur.value_or(0), valeur.value_or(0)};
     if (valeur && setrlimit(ressource, &limite) != 0) _exit(126);
