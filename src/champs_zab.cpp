@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "lxs_formes.h"
 #include "memoire.h"
 #include "puissances_de_dix.h"
 
@@ -34,11 +35,12 @@ constexpr int chiffres_fixes = 23;
 // No 64-bit real has more significant decimal digits than this; beyond it every digit is zero.
 constexpr int chiffres_exacts_max = 767;
 
-// "e+05", "e-308": the exponent that std::to_chars writes after the digits.
+// "e+05", "e-308": the exponent that std::to_chars writes after the digits, whose three digits
+// at most the reader takes whole.
 int lire_exposant(const char* e, const char* fin) {
   int exposant = 0;
-  std::from_chars(e + 2, fin, exposant);
-  return e[1] == '-' ? -exposant : exposant;
+  lxs_lire_exposant<999>(e + 1, fin, exposant);
+  return exposant;
 }
 
 std::size_t colonnes_du_champ(int w) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console.h"
+#include "lxs_formes.h"
 #include "modele.h"
 
 namespace wyrzab {
@@ -450,7 +451,7 @@ std::string_view type_de_zone(std::string_view zone, std::optional<Terme> terme)
     if (chiffre && zone.find(',') != std::string_view::npos) {
       return "is not a number: a decimal takes a point, not a comma";
     }
-    if (chiffre && zone.find('e') != std::string_view::npos) {
+    if (chiffre && zone.find('e') != std::string_view::npos && !formes::est_lettre_e('e')) {
       return "is not a number: an exponent takes an upper-case E";
     }
     return "is neither a number nor a name";

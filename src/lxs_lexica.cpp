@@ -34,6 +34,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "lxs_formes.h"
 #include "puissances_de_dix.h"
 
 #if defined(__SSE2__)
@@ -71,9 +72,7 @@ void lxs_comptage_zones(std::string_view ligne, TableZones& zones) {
 
 namespace {
 
-bool est_chiffre(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
+using formes::est_chiffre;
 
 // What one pass over a number zone found.
 struct Reel {
@@ -101,14 +100,14 @@ inline const char* lire_chiffres(const char* p, const char* fin, std::uint64_t& 
 // The sign, the digits and the point with its digits, from `p` on; returns the first character
 // after them, the end of the zone for a plain decimal.
 inline const char* lire_decimal(const char* p, const char* fin, Reel& reel) {
-  if (p != fin && (*p == '-' || *p == '+')) {
-    reel.negatif = *p == '-';
+  if (p != fin && formes::est_signe(*p)) {
+    reel.negatif = *p == formes::moins;
     ++p;
   }
   std::uint64_t mantisse = 0;
   const char* suite = lire_chiffres(p, fin, mantisse);
   reel.nchifr = static_cast<int>(suite - p);
-  if (suite != fin && *suite == '.') {
+  if (suite != fin && formes::est_point(*suite)) {
     const char* fraction = suite + 1;
     suite = lire_chiffres(fraction, fin, mantisse);
     reel.point = true;
@@ -140,8 +139,8 @@ namespace {
 // Character classes of the classifier; the end of the zone is a class of its own.
 enum Classe : unsigned char {
   lettre = 0,
-  e_majuscule,
-  d_majuscule,
+  lettre_e,
+  lettre_d,
   souligne,
   chiffre,
   signe,
@@ -156,15 +155,15 @@ constexpr std::array<Classe, 256> classes = [] {
   for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = lettre;
   for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = lettre;
   for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = chiffre;
-  table['E'] = e_majuscule;
-  table['D'] = d_majuscule;
+  for (const char c : formes::lettres_e) table[static_cast<unsigned char>(c)] = lettre_e;
+  for (const char c : formes::lettres_d) table[static_cast<unsigned char>(c)] = lettre_d;
   table['_'] = souligne;
-  table['+'] = signe;
-  table['-'] = signe;
-  table['.'] = point;
+  for (const char c : formes::signes) table[static_cast<unsigned char>(c)] = signe;
+  table[static_cast<unsigned char>(formes::point)] = point;
   return table;
 }();
 
+// The columns E and D stand for the exponent letters of formes::lettres_e and formes::lettres_d.
 // One entry per state and class: a positive value is the next state, a negative value ends the
 // classification with that type, and `no` ends it with the zone not being a term.
 constexpr int no = 0;
@@ -224,21 +223,16 @@ std::optional<Terme> lxs_quel_terme(std::string_view zone) {
 // Integers
 
 bool lxs_decodage_entier(std::string_view zone, std::int32_t& valeur) {
-  if (zone.empty()) return false;
-  const bool negatif = zone.front() == '-';
-  const std::size_t debut = (negatif || zone.front() == '+') ? 1 : 0;
-  if (zone.size() <= debut) return false;
-  const std::size_t lutile = zone.size() - debut;
-  valeur = 0;
-  for (std::size_t i = debut; i < zone.size(); ++i) {
-    const int chifre = zone[i] - '0';
-    if (chifre < 0 || chifre > 9) return false;
-    // Only ten or more digits can pass 2147483647, so shorter zones skip the test.
-    if (lutile > 9 && valeur > (2147483647 - chifre) / 10) return false;
-    valeur = valeur * 10 + chifre;
+  const char* const fin = zone.data() + zone.size();
+  EntierLu lu;
+  const char* const suite = lxs_lire_entier(zone.data(), fin, lu);
+  if (suite == fin && lu.chiffres) {
+    valeur = lu.valeur();
+    return true;
   }
-  if (negatif) valeur = -valeur;
-  return true;
+  // Anything after the sign: the digits read before the fault.
+  if (suite != fin || lu.chiffres) valeur = static_cast<std::int32_t>(lu.magnitude);
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,9 +240,8 @@ bool lxs_decodage_entier(std::string_view zone, std::int32_t& valeur) {
 
 namespace {
 
-constexpr std::size_t longueur_max_reel = 24;
+using formes::longueur_max_reel;
 constexpr std::size_t colonnes_enregistrement = 133;
-constexpr int exposant_max = 286;
 // Up to 19 digits fit a uint64; a longer mantissa goes to the general conversion.
 constexpr int chiffres_exacts = 19;
 // Doubles hold every integer up to 2^53 exactly (and the powers of ten up to puissance_exacte_max).
@@ -256,24 +249,10 @@ constexpr std::uint64_t mantisse_exacte_max = std::uint64_t{1} << 53;
 
 // The exponent from its letter at `i` to the end of the zone.
 bool lire_exposant(std::string_view zone, std::size_t i, Reel& reel) {
-  const char lettre = zone[i];
-  if (lettre != 'E' && lettre != 'D' && lettre != 'e' && lettre != 'd') return false;
-  reel.lettre = i++;
-  if (i == zone.size()) return false;
-  int signex = 1;
-  if (zone[i] == '-' || zone[i] == '+') {
-    signex = zone[i] == '-' ? -1 : 1;
-    if (++i == zone.size()) return false;
-  }
-  int expos = 0;
-  for (; i < zone.size(); ++i) {
-    if (!est_chiffre(zone[i])) return false;
-    const int chiffre_exposant = zone[i] - '0';
-    if ((exposant_max - chiffre_exposant) / 10 < expos) return false;
-    expos = expos * 10 + chiffre_exposant;
-  }
-  reel.exposant = signex * expos;
-  return true;
+  if (!formes::est_lettre_decodee(zone[i])) return false;
+  reel.lettre = i;
+  const char* const fin = zone.data() + zone.size();
+  return lxs_lire_exposant(zone.data() + i + 1, fin, reel.exposant) == fin;
 }
 
 // The grammar of a real zone, checked in one pass.
@@ -305,7 +284,7 @@ bool valeur_exacte(const Reel& reel, double& valeur) {
 // The general conversion: from_chars reads neither a leading plus sign nor a D exponent.
 bool valeur_generale(std::string_view zone, std::size_t lettre, double& valeur) {
   std::array<char, longueur_max_reel> texte{};
-  const std::size_t debut = zone[0] == '+' ? 1 : 0;
+  const std::size_t debut = zone[0] == formes::plus ? 1 : 0;
   const std::size_t longueur = zone.size() - debut;
   zone.copy(texte.data(), longueur, debut);
   if (lettre != std::string_view::npos) texte[lettre - debut] = 'E';
@@ -337,19 +316,10 @@ class Curseur {
       : suite_(ligne.data()), fin_(ligne.data() + std::min<std::size_t>(ligne.size(), 133)) {}
 
   bool entier(std::int32_t& valeur) {
-    const char* debut = prochaine_zone();
-    Reel reel;
-    const char* suite = lire_decimal(debut, fin_, reel);
-    if (reel.point || reel.nchifr == 0 || !fin_de_zone(suite)) return false;
-    // Nine digits stay below 2147483647; longer zones take the decoder's own test.
-    std::int32_t lu = 0;
-    if (reel.nchifr <= 9) {
-      lu = static_cast<std::int32_t>(reel.mantisse);
-      if (reel.negatif) lu = -lu;
-    } else if (!lxs_decodage_entier({debut, static_cast<std::size_t>(suite - debut)}, lu)) {
-      return false;
-    }
-    valeur = lu;
+    EntierLu lu;
+    const char* suite = lxs_lire_entier(prochaine_zone(), fin_, lu);
+    if (!lu.chiffres || !fin_de_zone(suite)) return false;
+    valeur = lu.valeur();
     suite_ = suite;
     return true;
   }
@@ -358,9 +328,11 @@ class Curseur {
     const char* debut = prochaine_zone();
     Reel reel;
     const char* suite = lire_decimal(debut, fin_, reel);
-    if (suite != fin_ && *suite == 'E') {
+    if (suite != fin_ && formes::est_lettre_e(*suite)) {
       reel.lettre = static_cast<std::size_t>(suite - debut);
-      suite = lire_exposant(suite + 1, reel);
+      // On a fault, the letter itself, which ends no zone.
+      const char* exposant = lxs_lire_exposant(suite + 1, fin_, reel.exposant);
+      if (exposant != nullptr) suite = exposant;
     }
     const auto longueur = static_cast<std::size_t>(suite - debut);
     if (!(reel.point || reel.lettre != std::string_view::npos) || reel.nchifr == 0 ||
@@ -380,27 +352,6 @@ class Curseur {
   [[nodiscard]] const char* prochaine_zone() const {
     const char* p = suite_;
     while (p != fin_ && *p == ' ') ++p;
-    return p;
-  }
-
-  // The exponent after its E: a sign and digits within 286. Returns where it ends; on a fault,
-  // the E itself, which ends no zone.
-  const char* lire_exposant(const char* p, Reel& reel) const {
-    const char* lettre = p - 1;
-    int signex = 1;
-    if (p != fin_ && (*p == '-' || *p == '+')) {
-      signex = *p == '-' ? -1 : 1;
-      ++p;
-    }
-    const char* chiffres = p;
-    int expos = 0;
-    for (; p != fin_ && est_chiffre(*p); ++p) {
-      const int chiffre = *p - '0';
-      if ((exposant_max - chiffre) / 10 < expos) return lettre;
-      expos = expos * 10 + chiffre;
-    }
-    if (p == chiffres) return lettre;
-    reel.exposant = signex * expos;
     return p;
   }
 
@@ -467,7 +418,7 @@ struct Classes64 {
   std::uint64_t lf = 0;
 };
 
-// One bit per column, in two words: blanks, digits, points, signs, upper-case E's.
+// One bit per column, in two words: blanks, digits, points, signs, exponent letters.
 struct Colonnes {
   std::array<std::uint64_t, 2> blancs{};
   std::array<std::uint64_t, 2> chiffres{};
@@ -492,15 +443,23 @@ inline Classes64 classer_64_octet_par_octet(const char* p) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (car == ' ') c.blancs |= bit;
     if (est_chiffre(car)) c.chiffres |= bit;
-    if (car == '.') c.points |= bit;
-    if (car == '+' || car == '-') c.signes |= bit;
-    if (car == 'E') c.e |= bit;
+    if (formes::est_point(car)) c.points |= bit;
+    if (formes::est_signe(car)) c.signes |= bit;
+    if (formes::est_lettre_e(car)) c.e |= bit;
     if (car == '\n') c.lf |= bit;
   }
   return c;
 }
 
 #if defined(__SSE2__)
+// The bytes of `v` equal to one of `liste`.
+template <std::size_t N>
+inline __m128i egal_sse2(__m128i v, const std::array<char, N>& liste) {
+  __m128i egal = _mm_setzero_si128();
+  for (const char c : liste) egal = _mm_or_si128(egal, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+  return egal;
+}
+
 inline Classes64 classer_64_sse2(const char* p) {
   Classes64 c;
   for (std::size_t k = 0; k < 4; ++k) {
@@ -511,10 +470,9 @@ inline Classes64 classer_64_sse2(const char* p) {
     };
     c.blancs |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
     c.chiffres |= bits(_mm_cmpeq_epi8(_mm_min_epu8(chiffre, _mm_set1_epi8(9)), chiffre));
-    c.points |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-    c.signes |= bits(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
-    c.e |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('E')));
+    c.points |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(formes::point)));
+    c.signes |= bits(egal_sse2(v, formes::signes));
+    c.e |= bits(egal_sse2(v, formes::lettres_e));
     c.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
   }
   return c;
@@ -532,6 +490,16 @@ inline Classes64 classer_64(const char* p) {
 }
 
 #if defined(__x86_64__)
+template <std::size_t N>
+__attribute__((target("avx2"))) inline __m256i egal_avx2(__m256i v,
+                                                         const std::array<char, N>& liste) {
+  __m256i egal = _mm256_setzero_si256();
+  for (const char c : liste) {
+    egal = _mm256_or_si256(egal, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)));
+  }
+  return egal;
+}
+
 // The same with 32-byte vectors, on a processor that has them: half the operations, on the
 // stress lines that make most of a model.
 __attribute__((target("avx2"))) inline Classes64 classer_64_avx2(const char* p) {
@@ -545,10 +513,9 @@ __attribute__((target("avx2"))) inline Classes64 classer_64_avx2(const char* p) 
     c.blancs |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))));
     c.chiffres |= bits(_mm256_movemask_epi8(
         _mm256_cmpeq_epi8(_mm256_min_epu8(chiffre, _mm256_set1_epi8(9)), chiffre)));
-    c.points |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'))));
-    c.signes |= bits(_mm256_movemask_epi8(_mm256_or_si256(
-        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')))));
-    c.e |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('E'))));
+    c.points |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(formes::point))));
+    c.signes |= bits(_mm256_movemask_epi8(egal_avx2(v, formes::signes)));
+    c.e |= bits(_mm256_movemask_epi8(egal_avx2(v, formes::lettres_e)));
     c.lf |= bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
   }
   return c;
@@ -639,6 +606,10 @@ constexpr int bits_par_mot<Mots4> = 64;
 // The columns at fault in a run of real zones, as masks, by every rule at once, into `fautes`;
 // zone k is a run of set bits in `zones`, whose first columns go to `debuts`. Zones that reach
 // the last bit of the word are left to the decoders.
+//
+// The rules follow the forms of lxs_formes.h: the classes are its lists, the lengths its limits.
+static_assert(formes::longueur_max_reel == 24, "the rule of the longest zone counts 25 columns");
+static_assert(formes::exposant_max >= 99, "exponents of two digits are taken whole");
 template <typename Mot>
 [[gnu::always_inline]] inline void fautes_des_reels(const Masques<Mot>& m, Mot& debuts,
                                                     Mot& fautes) {
@@ -722,22 +693,15 @@ bool verifier_reels(const Masques<Mot>& m, std::size_t nreels) {
 // up to a blank or the end, decoded as lxs_decodage_entier does. Returns where it ends, 0 when
 // it is not such an integer.
 std::size_t lire_entier_par_caracteres(std::string_view ligne, std::int32_t& entier) {
-  std::size_t i = 0;
-  while (i < ligne.size() && ligne[i] == ' ') ++i;
-  const std::size_t debut = i;
-  if (i < ligne.size() && (ligne[i] == '-' || ligne[i] == '+')) ++i;
-  const std::size_t chiffres = i;
-  std::uint64_t valeur = 0;
-  for (; i < ligne.size() && i - chiffres < 11; ++i) {
-    const unsigned chiffre = static_cast<unsigned char>(ligne[i]) - unsigned{'0'};
-    if (chiffre > 9) break;
-    valeur = valeur * 10 + chiffre;
-  }
-  if (i == chiffres || (i < ligne.size() && ligne[i] != ' ')) return 0;
-  if (valeur > 2147483647) return 0;
-  const auto v = static_cast<std::int32_t>(valeur);
-  entier = ligne[debut] == '-' ? -v : v;
-  return i;
+  const char* const debut = ligne.data();
+  const char* const fin = debut + ligne.size();
+  const char* p = debut;
+  while (p != fin && *p == ' ') ++p;
+  EntierLu lu;
+  p = lxs_lire_entier(p, fin, lu);
+  if (!lu.chiffres || (p != fin && *p != ' ')) return 0;
+  entier = lu.valeur();
+  return static_cast<std::size_t>(p - debut);
 }
 
 // The same, the common form read in one word where the record's first 8 bytes are readable
