@@ -812,6 +812,8 @@
     vue: () => ({ ...vue }),
     tourner: (dLacet, dTangage) => { vue.lacet += dLacet; vue.tangage += dTangage; demander(); },
     images: () => images,
+    // Where node `numero` is drawn under the present view, in CSS pixels of the canvas.
+    ecran: (numero) => { projeter(); const i = rangNoeud.get(numero); return [SX[i], SY[i]]; },
     selection: () => (selection ? { sorte: selection.sorte, numero: (selection.sorte === "barre" ? barres : selection.sorte === "noeud" ? noeuds : appuis)[selection.rang].number } : null),
   };
 })();

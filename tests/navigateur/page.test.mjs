@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page of --html in the installed chromium, headless: the counts it shows are the model's;
 // searching a bar selects, highlights and centres it; showing one section type alone leaves no
-// pixel of the others; turning changes the picture and turning back restores it; the browser's
-// console stays free of errors.
+// pixel of the others; turning changes the picture and turning back restores it; the wheel and a
+// pinch zoom about the point under them; the browser's console stays free of errors.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join, basename } from "node:path";
@@ -179,6 +179,65 @@ test("turning changes the picture and turning back restores it", async () => {
     await page.click("[data-vue=iso]");
     await page.click("[data-vue=defaut]");
     assert.ok(Buffer.compare(depart.pixels, (await image(page)).pixels) === 0);
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await page.close();
+    run.nettoyer();
+  }
+});
+
+// Where the page draws each node under its present view, in pixels of the canvas.
+async function places(page, nombre) {
+  return page.evaluate((n) => Array.from({ length: n }, (_, i) => window.wyrzabPage.ecran(i + 1)), nombre);
+}
+
+// Every node moved away from (or toward) `centre` by `facteur`: a zoom about that point.
+function zoomAutour(avant, apres, centre, facteur) {
+  avant.forEach(([x, y], i) => {
+    const attendu = [centre[0] + facteur * (x - centre[0]), centre[1] + facteur * (y - centre[1])];
+    assert.ok(Math.hypot(apres[i][0] - attendu[0], apres[i][1] - attendu[1]) < 1,
+      `node ${i + 1}: ${apres[i]} instead of ${attendu}`);
+  });
+}
+
+test("the wheel and a pinch zoom about the point under the pointer", async () => {
+  const { page, erreurs, zab, run } = await ouvrir(join(sources, "examples/portique.wyr"));
+  try {
+    const boite = await (await page.$("#dessin")).boundingBox();
+    const dessine = async () => page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+    const echelle = async () => (await page.evaluate(() => window.wyrzabPage.vue())).echelle;
+    // A point of the canvas's left part, clear of the side panel.
+    const centre = [0.35 * boite.width, 0.5 * boite.height];
+
+    const depart = await places(page, zab.noeuds);
+    const e0 = await echelle();
+    await page.mouse.move(boite.x + centre[0], boite.y + centre[1]);
+    await page.mouse.wheel({ deltaY: -300 });
+    await dessine();
+    const e1 = await echelle();
+    assert.ok(e1 > 1.2 * e0, `the wheel zoomed in: ${e0} -> ${e1}`);
+    const roulette = await places(page, zab.noeuds);
+    zoomAutour(depart, roulette, centre, e1 / e0);
+
+    // Two fingers about the same point drawn apart to twice their distance: the scale doubles
+    // and the point between them stays under them.
+    const doigts = (ecart) => [
+      { x: boite.x + centre[0] - ecart, y: boite.y + centre[1], id: 1 },
+      { x: boite.x + centre[0] + ecart, y: boite.y + centre[1], id: 2 },
+    ];
+    const touches = await page.evaluate((d) => d.map((p) => document.elementFromPoint(p.x, p.y)?.id), doigts(80));
+    assert.deepEqual(touches, ["dessin", "dessin"], "both fingers on the canvas");
+    const cdp = await page.createCDPSession();
+    await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 2 });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: doigts(40) });
+    for (const ecart of [50, 60, 70, 80]) {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: doigts(ecart) });
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await dessine();
+    const e2 = await echelle();
+    assert.ok(Math.abs(e2 / e1 - 2) < 0.02, `a pinch to twice the distance: ${e1} -> ${e2}`);
+    zoomAutour(roulette, await places(page, zab.noeuds), centre, 2);
     assert.deepEqual(erreurs, []);
   } finally {
     await page.close();
