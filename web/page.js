@@ -193,10 +193,11 @@
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     ctx.fillStyle = "#FFFFFF";
     ctx.fillRect(0, 0, largeur, hauteur);
+    // A dense model's marks go under the bars: thousands of them drawn over would hide the bars'
+    // colours, which say what each member is.
+    if (dense) dessinerMarquesDenses();
     dessinerBarres();
-    if (dense) {
-      dessinerMarquesDenses();
-    } else {
+    if (!dense) {
       dessinerPoints();
       dessinerNoeuds();
       dessinerAppuis();

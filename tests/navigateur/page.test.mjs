@@ -261,14 +261,18 @@ test("a warning selects what it names", async () => {
 });
 
 // Beyond 2000 bars the page draws its marks as a layer of pixels: still every count, the bars in
-// their colours, a bar found by its number, and no error.
+// their colours, a bar found by its number, and no error. A support on every node, its mark
+// crossed by the columns above and below it, leaves the bars their colours: the marks go under.
 test("a model of 2500 bars is drawn the dense way", async () => {
   const dossier = mkdtempSync(join(tmpdir(), "wyrzab-dense-"));
   const n = 2501;
   const lignes = ["GRAND", `noeuds ${n}`];
   for (let i = 1; i <= n; i++) lignes.push(`${i} ${i % 50}. ${Math.floor(i / 50)}. 0.`);
-  lignes.push("appuis 1", "1 1 DxDyDzRxRyRz", `barres ${n - 1}`);
-  for (let i = 1; i < n; i++) lignes.push(`${i} ${i} ${i + 1} 0. 0.`);
+  lignes.push(`appuis ${n}`);
+  for (let i = 1; i <= n; i++) lignes.push(`${i} ${i} ${i % 2 ? "DxDyDzRxRyRz" : "DxDyDz"}`);
+  lignes.push(`barres ${n - 1}`);
+  // Columns, and a beam where a column would leave the model.
+  for (let i = 1; i < n; i++) lignes.push(`${i} ${i} ${i + 50 <= n ? i + 50 : i + 1} 0. 0.`);
   for (let i = 1; i < n; i++) lignes.push(`${i} 0.0${1 + (i % 3)} 0.008 0.008 2.0E-5 1.0E-5 1.0E-5`);
   lignes.push("MATERIAUX");
   for (let i = 1; i < n; i++) lignes.push(`${i} 2.1E8 0.3 78.5 1.2E-5`);
@@ -278,8 +282,21 @@ test("a model of 2500 bars is drawn the dense way", async () => {
     assert.equal(Number(await texte(page, "#compte-barres")), zab.barres);
     assert.equal(zab.barres, n - 1);
     assert.equal(Number(await texte(page, "#compte-sections")), 3);
-    const img = await image(page);
-    assert.ok(compter(img, teintes("#0072B2")) > 100);
+    assert.ok(compter(await image(page), teintes("#0072B2")) > 100);
+    // Pixels of a clear hue, whatever the blending of a line's edges: the bars'.
+    const colores = (img) => {
+      let k = 0;
+      for (let i = 0; i < img.pixels.length; i += 4) {
+        const p = img.pixels.subarray(i, i + 3);
+        if (Math.max(...p) - Math.min(...p) > 60) k++;
+      }
+      return k;
+    };
+    const avecAppuis = colores(await image(page));
+    for (const caseAppui of await page.$$("#legende-appuis input[type=checkbox]")) await caseAppui.click();
+    const sansAppuis = colores(await image(page));
+    assert.ok(sansAppuis > 1000, `${sansAppuis} pixels of the bars' colours`);
+    assert.ok(avecAppuis > 0.95 * sansAppuis, `supports shown: ${avecAppuis} pixels of the bars' colours, hidden: ${sansAppuis}`);
     await page.type("#recherche-numero", "2000");
     await page.keyboard.press("Enter");
     assert.deepEqual(await page.evaluate(() => window.wyrzabPage.selection()), { sorte: "barre", numero: 2000 });
