@@ -16,6 +16,7 @@
 #include "champs_zab.h"
 #include "console.h"
 #include "diagnostics.h"
+#include "ligne_contrainte.h"
 #include "modele.h"
 #include "regroupements.h"
 #include "tache_a_cote.h"
@@ -109,17 +110,41 @@ std::size_t taille_des_elements(const Modele& modele, const Numerotations& numer
          64 * (numeros.excentrements_origine + numeros.excentrements_extremite);
 }
 
+// The rows of a stress state: names before values, three to a row, each value in E15.8 after
+// two blanks; then the names and the zeros of the values that no stress line gives.
+constexpr std::size_t valeurs_par_rangee = 3;
+constexpr std::array<std::size_t, valeurs_par_rangee> blancs_avant_nom{8, 14, 15};
+constexpr std::string_view noms_etat_fixes = "$        sfx              smy               smz ";
+constexpr std::string_view valeurs_etat_fixes = "         0                0                  0 ";
+
+// The bytes of one state as ecrire_etat_contrainte writes it, CR LF ending every row.
+constexpr std::size_t octets_etat_contrainte() {
+  constexpr std::size_t fin_de_rangee = 2;
+  std::size_t octets = noms_etat_fixes.size() + valeurs_etat_fixes.size() + 2 * fin_de_rangee;
+  for (std::size_t k = 0; k < noms_contrainte.size(); ++k) {
+    const std::size_t colonne = k % valeurs_par_rangee;
+    // "$" and " " around the names, and the ends of the rows of names and of values.
+    if (colonne == 0) octets += 2 + 2 * fin_de_rangee;
+    octets += blancs_avant_nom[colonne] + noms_contrainte[k].size() + 2 + 15;
+  }
+  return octets;
+}
+
 std::size_t taille_du_fichier(const Modele& modele, const Numerotations& numeros) {
   return 44 + 88 + 55 * taille(modele.nnoe) + 505 * numeros.appuis.representants.size() +
-         330 * numeros.sections.representants.size() + 305 * numeros.etats.nombre() +
+         330 * numeros.sections.representants.size() +
+         octets_etat_contrainte() * numeros.etats.nombre() +
          243 * numeros.materiaux.representants.size() + taille_des_elements(modele, numeros) + 66 +
          36 * taille(modele.napp);
 }
 
-// Three values in E15.8, each after two blanks, then the end of the record.
-void trois_valeurs(SortieZab& sortie, std::span<const double, 3> valeurs) {
+// Values in E15.8, each after two blanks, then the end of the record.
+void valeurs_en_ligne(SortieZab& sortie, std::span<const double> valeurs) {
   for (const double valeur : valeurs) sortie.blancs(2).e(valeur, 15, 8);
   sortie.fin();
+}
+void trois_valeurs(SortieZab& sortie, std::span<const double, 3> valeurs) {
+  valeurs_en_ligne(sortie, valeurs);
 }
 
 // An Fw.d field that might write its value further off than a relative 1e-4 is read back from
@@ -245,14 +270,24 @@ void ecrire_types_appuis(SortieZab& sortie, const Modele& modele, const Regroupe
   }
 }
 
+// A row of up to three names over the values below them: "$        tfx              tfy ...".
+void noms_en_ligne(SortieZab& sortie, std::span<const std::string_view> noms) {
+  sortie.texte("$");
+  for (std::size_t k = 0; k < noms.size(); ++k)
+    sortie.blancs(static_cast<int>(blancs_avant_nom[k])).texte(noms[k]);
+  sortie.texte(" ").fin();
+}
+
+// The stresses of a line in rows of three under their names, then the rows no line gives.
 void ecrire_etat_contrainte(SortieZab& sortie, const Six& caracg) {
-  const std::span<const double, 6> valeurs(caracg);
-  sortie.texte("$        tfx              tfy               tfz ").fin();
-  trois_valeurs(sortie, valeurs.first<3>());
-  sortie.texte("$        tmx              tmy               tmz ").fin();
-  trois_valeurs(sortie, valeurs.last<3>());
-  sortie.texte("$        sfx              smy               smz ").fin();
-  sortie.texte("         0                0                  0 ").fin();
+  static_assert(std::tuple_size_v<Six> == noms_contrainte.size());
+  for (std::size_t k = 0; k < caracg.size(); k += valeurs_par_rangee) {
+    const std::size_t n = std::min(valeurs_par_rangee, caracg.size() - k);
+    noms_en_ligne(sortie, std::span(noms_contrainte).subspan(k, n));
+    valeurs_en_ligne(sortie, std::span(caracg).subspan(k, n));
+  }
+  sortie.texte(noms_etat_fixes).fin();
+  sortie.texte(valeurs_etat_fixes).fin();
 }
 
 void ecrire_type_section(SortieZab& sortie, const Modele& modele, std::int32_t type,

@@ -8,11 +8,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace wyrzab {
 
-// "tfx", "tfy", "tfz", "tmx", "tmy", "tmz".
-inline constexpr std::size_t reels_par_contrainte = 6;
+// The generalised stresses of a line, in its order, by the names the output's state blocks and
+// the report give them; the count of reals on a line is the count of names.
+inline constexpr auto noms_contrainte =
+    std::to_array<std::string_view>({"tfx", "tfy", "tfz", "tmx", "tmy", "tmz"});
+inline constexpr std::size_t reels_par_contrainte = noms_contrainte.size();
 using ValeursContrainte = std::array<double, reels_par_contrainte>;
 
 // Zones of the one-record form (the element and its values) and of the origin record of a group

@@ -27,11 +27,48 @@ constexpr std::array forme_appui_parfait{entier, entier};
 constexpr std::array forme_appui_elastique{entier, entier, reel, reel, reel, reel, reel, reel};
 constexpr std::array forme_geometrie{entier, entier, entier, reel, reel, reel,
                                      reel,   reel,   reel,   reel, reel};
-constexpr std::array forme_constante{entier, reel, reel, reel, reel, reel, reel};     // one record
-constexpr std::array forme_origine{entier, nom, reel, reel, reel, reel, reel, reel};  // of a group
-// Stress groups take the forms and the group reader of sections, whose values are six too.
-static_assert(reels_par_contrainte == 6 && zones_contrainte == forme_constante.size() &&
-              zones_origine_contrainte == forme_origine.size());
+// A record of an element and N values, and the origin record of a group of them.
+template <std::size_t N>
+constexpr auto forme_une_ligne = [] {
+  std::array<Terme, 1 + N> forme{};
+  forme.fill(reel);
+  forme[0] = entier;
+  return forme;
+}();
+template <std::size_t N>
+constexpr auto forme_groupe = [] {
+  std::array<Terme, 2 + N> forme{};
+  forme.fill(reel);
+  forme[0] = entier;
+  forme[1] = nom;
+  return forme;
+}();
+constexpr std::size_t valeurs_section = 6;
+constexpr auto& forme_constante = forme_une_ligne<valeurs_section>;  // one record
+constexpr auto& forme_origine = forme_groupe<valeurs_section>;       // of a group
+// Stress groups take the reader of sections, with their own count of values.
+constexpr auto& forme_contrainte = forme_une_ligne<reels_par_contrainte>;
+constexpr auto& forme_origine_contrainte = forme_groupe<reels_par_contrainte>;
+static_assert(zones_contrainte == forme_contrainte.size() &&
+              zones_origine_contrainte == forme_origine_contrainte.size());
+
+// "(integer, real, real)": how a warning writes a form that ends in N reals.
+template <std::size_t N, std::size_t L>
+constexpr auto description_reels(const char (&tete)[L]) {
+  constexpr std::string_view suite = ", real";
+  std::array<char, L - 1 + N * suite.size() + 1> texte{};
+  auto fin = std::copy(tete, tete + L - 1, texte.begin());
+  for (std::size_t k = 0; k < N; ++k) fin = std::copy(suite.begin(), suite.end(), fin);
+  *fin = ')';
+  return texte;
+}
+template <std::size_t L>
+constexpr std::string_view en_texte(const std::array<char, L>& texte) {
+  return {texte.data(), texte.size()};
+}
+constexpr auto description_contrainte = description_reels<reels_par_contrainte>("(integer");
+constexpr auto description_origine_contrainte =
+    description_reels<reels_par_contrainte>("(integer, position word");
 constexpr std::array forme_materiau{entier, reel, reel, reel, reel};
 constexpr std::array forme_materiau_long{entier, entier, reel, reel, reel, reel};
 
@@ -76,8 +113,9 @@ bool lire_simple(std::string_view texte, std::int32_t& numero, std::array<double
   return true;
 }
 
-std::array<double, 6> moyenne(const std::array<double, 6>& a, const std::array<double, 6>& b) {
-  std::array<double, 6> m{};
+template <std::size_t N>
+std::array<double, N> moyenne(const std::array<double, N>& a, const std::array<double, N>& b) {
+  std::array<double, N> m{};
   for (std::size_t k = 0; k < m.size(); ++k) m[k] = (a[k] + b[k]) / 2.0;
   return m;
 }
@@ -116,18 +154,21 @@ class LecteurWyr::Zones {
     return true;
   }
 
-  // The one-record form: an element number and six reals.
+  // The one-record form: an element number and N reals.
+  template <std::size_t N>
   [[nodiscard]] bool lire_constante(const Emplacement& ou, std::int32_t& numero,
-                                    Six& valeurs) const {
-    if (nombre() != 7 || !a_la_forme(forme_constante)) return false;
+                                    Reels<N>& valeurs) const {
+    constexpr auto& forme = forme_une_ligne<N>;
+    if (nombre() != static_cast<int>(forme.size()) || !a_la_forme(forme)) return false;
     numero = entier(0, ou);
-    valeurs = six_reels(1, ou);
+    valeurs = reels<N>(1, ou);
     return true;
   }
 
-  // A record that goes on with a varying group: a position word and six values.
+  // A record that goes on with a varying group of N values: a position word and the values.
+  template <std::size_t N>
   [[nodiscard]] bool suit_un_groupe() const {
-    return nombre() == 7 && lxs_quel_terme(zone(0)) == Terme::nom;
+    return nombre() == static_cast<int>(1 + N) && lxs_quel_terme(zone(0)) == Terme::nom;
   }
 
   // A value that is stored must decode: a wrong one is never replaced by a guess.
@@ -141,9 +182,10 @@ class LecteurWyr::Zones {
     if (!lxs_decodage_reel(zone(k), valeur)) ou.arreter(valeur_illisible);
     return valeur;
   }
-  [[nodiscard]] Six six_reels(int premier, const Emplacement& ou) const {
-    Six valeurs{};
-    for (int k = 0; k < 6; ++k) valeurs[static_cast<std::size_t>(k)] = reel(premier + k, ou);
+  template <std::size_t N>
+  [[nodiscard]] Reels<N> reels(int premier, const Emplacement& ou) const {
+    Reels<N> valeurs{};
+    for (std::size_t k = 0; k < N; ++k) valeurs[k] = reel(premier + static_cast<int>(k), ou);
     return valeurs;
   }
 
@@ -307,9 +349,10 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
       for (int k = 3; k < 6; ++k) carac[static_cast<std::size_t>(k)] = zones.reel(k - 1, ou);
       return;
     }
-    if (zones.nombre() == 8 && zones.a_la_forme(forme_origine)) {
+    if (zones.nombre() == static_cast<int>(forme_origine.size()) &&
+        zones.a_la_forme(forme_origine)) {
       nuelc = zones.entier(0, ou);
-      const Six origine = zones.six_reels(2, ou);
+      const auto origine = zones.reels<valeurs_section>(2, ou);
       lire_fin_de_groupe(ou, Groupe::section, origine, carac);
       return;
     }
@@ -320,8 +363,9 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
 // After the origin record of a varying group: a middle record gives the values (the end record
 // after it is only checked for its shape), an end record gives the mean of origin and end.
 // False when the file ends inside the group; `valeurs` then stay zero.
-bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const Six& origine,
-                                    Six& valeurs) {
+template <std::size_t N>
+bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const Reels<N>& origine,
+                                    Reels<N>& valeurs) {
   auto lire_suite = [&]() -> std::optional<Zones> {
     if (!lire(ou)) return std::nullopt;
     // A stress header never belongs to the group before it.
@@ -329,12 +373,12 @@ bool LecteurWyr::lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const 
       ou.arreter(groupe_incomplet);
     }
     Zones zones(sans_mots_de_position(), zones_);
-    if (!zones.suit_un_groupe()) ou.arreter(groupe_incomplet);
+    if (!zones.template suit_un_groupe<N>()) ou.arreter(groupe_incomplet);
     return zones;
   };
   const auto second = lire_suite();
   if (!second) return false;
-  const Six lues = second->six_reels(1, ou);
+  const auto lues = second->template reels<N>(1, ou);
   if (second->zone(0).front() != 'M') {
     valeurs = moyenne(origine, lues);
     return true;
@@ -391,9 +435,9 @@ bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& lign
     }
     const Zones zones(sans_mots_de_position(), zones_);
     if (zones.lire_constante(ou, ligne.nuelcg, ligne.caracg)) return false;
-    if (zones.nombre() == 8 && zones.a_la_forme(forme_origine)) {
+    if (zones.nombre() == zones_origine_contrainte && zones.a_la_forme(forme_origine_contrainte)) {
       ligne.nuelcg = zones.entier(0, ou);
-      const Six origine = zones.six_reels(2, ou);
+      const auto origine = zones.reels<reels_par_contrainte>(2, ou);
       return !lire_fin_de_groupe(ou, Groupe::contraintes, origine, ligne.caracg);
     }
     passer(Bloc::contraintes, ou.slot);
@@ -440,9 +484,9 @@ constexpr std::array formes_materiau{
     Forme{"material record", "(integer, real, real, real, real)", forme_materiau, 5},
     Forme{"material record", "(integer, integer, real, real, real, real)", forme_materiau_long, 6}};
 constexpr std::array formes_contraintes{
-    Forme{"stress record", "(integer, real, real, real, real, real, real)", forme_constante, 7},
-    Forme{"origin record of a varying stress group",
-          "(integer, position word, real, real, real, real, real, real)", forme_origine, 8}};
+    Forme{"stress record", en_texte(description_contrainte), forme_contrainte, zones_contrainte},
+    Forme{"origin record of a varying stress group", en_texte(description_origine_contrainte),
+          forme_origine_contrainte, zones_origine_contrainte}};
 
 // What a zone is, for a warning; for a zone that is no term, the likely slip.
 std::string_view type_de_zone(std::string_view zone, std::optional<Terme> terme) {

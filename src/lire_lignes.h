@@ -67,7 +67,8 @@ class LecteurWyr {
   struct Emplacement;  // a reader's message prefix and slot
   class Zones;         // the record being analysed, cut into zones
   enum class Groupe { section, contraintes };
-  using Six = std::array<double, 6>;
+  template <std::size_t N>
+  using Reels = std::array<double, N>;
   struct BlocComplet {
     Bloc bloc;
     int compte;
@@ -95,7 +96,9 @@ class LecteurWyr {
   std::string_view sans_rotations();
   std::string_view sans_mots_de_position();
   void lire_suite_elastique(const Emplacement& ou, std::array<double, 21>& carap);
-  bool lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const Six& origine, Six& valeurs);
+  template <std::size_t N>
+  bool lire_fin_de_groupe(const Emplacement& ou, Groupe groupe, const Reels<N>& origine,
+                          Reels<N>& valeurs);
   void chercher_mot_clef_materiaux();
 
   FichierWyr& fichier_;

@@ -10,10 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "appuis.h"
 #include "diagnostics.h"
+#include "ligne_contrainte.h"
 #include "regroupements.h"
 #include "wyrzab.h"
 
@@ -96,7 +98,6 @@ class Ecrivain {
 constexpr std::array<const char*, 6> noms_degres{"Dx", "Dy", "Dz", "Rx", "Ry", "Rz"};
 constexpr std::array<const char*, 6> noms_section{"ax", "ay", "az", "ix", "iy", "iz"};
 constexpr std::array<const char*, 4> noms_materiau{"er", "mu", "poids", "dila"};
-constexpr std::array<const char*, 6> noms_contraintes{"tfx", "tfy", "tfz", "tmx", "tmy", "tmz"};
 
 template <typename T>
 std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
@@ -112,10 +113,12 @@ std::string nom_de_type(std::string_view prefixe, std::int64_t type) {
   return nom + chiffres;
 }
 
-template <std::size_t N>
-Json valeurs_nommees(const std::array<const char*, N>& noms, std::span<const double> valeurs) {
+template <typename Nom, std::size_t N>
+Json valeurs_nommees(const std::array<Nom, N>& noms, std::span<const double> valeurs) {
   Json objet = Json::object();
-  for (std::size_t k = 0; k < N && k < valeurs.size(); ++k) objet[noms[k]] = valeurs[k];
+  for (std::size_t k = 0; k < N && k < valeurs.size(); ++k) {
+    objet[std::string(noms[k])] = valeurs[k];
+  }
   return objet;
 }
 
@@ -357,7 +360,7 @@ Json points_contrainte(const Conversion& conversion) {
                   {"line", trouve.ligne},
                   {"element", l < point.nuelcg.size() ? Json(point.nuelcg[l]) : Json(nullptr)}};
       if (suivant < conversion.valeurs_etats.size()) {
-        etat["values"] = valeurs_nommees(noms_contraintes, conversion.valeurs_etats[suivant]);
+        etat["values"] = valeurs_nommees(noms_contrainte, conversion.valeurs_etats[suivant]);
       }
       ++suivant;
     }
