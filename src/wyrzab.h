@@ -28,6 +28,7 @@
 #include "console.h"
 #include "dessin_svg.h"
 #include "ecrire_donnees_zab.h"
+#include "ligne_contrainte.h"
 #include "lire_donnees_wyr.h"
 #include "modele.h"
 
@@ -45,7 +46,7 @@ struct Conversion {
   Modele modele;                          // as read, up to the stop if there was one
   std::optional<TypesZab> types;          // the types the output numbers, when the writer ran
   std::vector<EtatContrainte> etats;      // the stress states it wrote, in point order
-  std::vector<std::array<double, 6>> valeurs_etats;  // their values, in the same order
+  std::vector<ValeursContrainte> valeurs_etats;  // their values, in the same order
 };
 
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.

@@ -127,7 +127,7 @@ const std::string entete = enregistrements({"MODELE", "TITRE ' ZAB - MODELE ....
 // The file with its elements and eccentricities written on a second thread, or without one.
 std::string ecrire_avec_ou_sans_fil(const Modele& modele, bool fil_refuse) {
   TypesSections types = chercher_types_sections(modele);
-  std::vector<std::array<double, 6>> valeurs;
+  std::vector<ValeursContrainte> valeurs;
   for (const auto& etat : types.etats) {
     valeurs.push_back(
         modele.points[static_cast<std::size_t>(etat.point - 1)].valeurs_tenues(etat.ligne));

@@ -49,8 +49,8 @@ Resultat lire(std::string_view contenu) {
 
 // The values of every line of every point, as the writer gets them, for a model read from memory
 // (values read again) and for the same bytes given once by a pipe (values held): both the same.
-std::vector<Six> valeurs_de_toutes_les_lignes(std::string_view contenu) {
-  std::vector<Six> valeurs[2];
+std::vector<ValeursContrainte> valeurs_de_toutes_les_lignes(std::string_view contenu) {
+  std::vector<ValeursContrainte> valeurs[2];
   for (const bool relues : {true, false}) {
     auto fichier = relues ? std::make_unique<FichierWyr>(contenu)
                           : std::make_unique<FichierWyr>(test::source_tuyau(std::string(contenu)));
@@ -218,7 +218,8 @@ TEST(LireDonneesWyr, StressBlocksEndAtTheNextHeaderOrAfterEveryElement) {
   EXPECT_EQ(modele.points[1].nuelcg, (std::vector<std::int32_t>{2, 1}));
   EXPECT_EQ(modele.points[1].completes, 2);
   EXPECT_EQ(valeurs_de_toutes_les_lignes(contenu),
-            (std::vector<Six>{{1, 2, 3, 4, 5, 6}, {}, {3, 3, 3, 3, 3, 3}, {7, 7, 7, 7, 7, 7}}));
+            (std::vector<ValeursContrainte>{
+                {1, 2, 3, 4, 5, 6}, {}, {3, 3, 3, 3, 3, 3}, {7, 7, 7, 7, 7, 7}}));
 }
 
 TEST(LireDonneesWyr, HeaderBeforeTheElementCountReadsNoGroup) {
@@ -318,9 +319,10 @@ std::string modele_a_contraintes(int nele) {
 // size from a little more than one record, so that groups and records fall across two blocks.
 TEST(LireValeursEtats, LinesReadAgainEqualTheLinesRead) {
   const std::string contenu = modele_a_contraintes(40);
-  const std::vector<Six> tenues = valeurs_de_toutes_les_lignes(contenu);
+  const std::vector<ValeursContrainte> tenues = valeurs_de_toutes_les_lignes(contenu);
   ASSERT_EQ(tenues.size(), 120U);
-  EXPECT_EQ(tenues[0], (Six{-11, 2, 3, 4, 5, 6}));  // element 1, point 1: the middle record
+  EXPECT_EQ(tenues[0],
+            (ValeursContrainte{-11, 2, 3, 4, 5, 6}));  // element 1, point 1: the middle record
   for (const std::size_t bloc : {134, 135, 150, 211, 1000}) {
     SCOPED_TRACE("blocks of " + std::to_string(bloc));
     FichierWyr fichier(std::make_unique<test::SourceMemoire>(contenu, true, 97), bloc);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <functional>
 #include <random>
@@ -301,10 +303,11 @@ std::int32_t lire_section(LecteurWyr& lecteur, int iele, Six& valeurs) {
   return nuelc;
 }
 
+// The values of a stress line, compared as a section's six: the cases below serve both readers.
 std::int32_t lire_contrainte(LecteurWyr& lecteur, int iele, Six& valeurs) {
   LigneContrainte ligne;
   EXPECT_FALSE(lecteur.lire_ligne_contraintes_elements(iele, ligne));
-  valeurs = ligne.caracg;
+  std::copy_n(ligne.caracg.begin(), std::min(valeurs.size(), ligne.caracg.size()), valeurs.begin());
   return ligne.nuelcg;
 }
 
@@ -423,7 +426,7 @@ TEST(VaryingGroups, EndOfFileInsideAGroup) {
     LigneContrainte ligne;
     EXPECT_TRUE(contraintes.lecteur.lire_ligne_contraintes_elements(1, ligne));
     EXPECT_EQ(ligne.nuelcg, numero);
-    EXPECT_EQ(ligne.caracg, Six{});
+    EXPECT_EQ(ligne.caracg, ValeursContrainte{});
     EXPECT_EQ(contraintes.lignes(), console_attendue({" fin de fichier"}));
   }
 }
@@ -434,12 +437,12 @@ TEST(VaryingGroups, EndOfFileInsideAGroup) {
 struct CasContrainte {
   std::string enregistrement;
   std::int32_t nuelcg;
-  Six caracg;
+  ValeursContrainte caracg;
 };
 
 // Every record is followed by the group of element 99.
 TEST(LireLigneContraintesElements, SingleRecordGroupsAndTheRecordsSkipped) {
-  const Six suivant{1, 1, 1, 1, 1, 1};
+  const ValeursContrainte suivant{1, 1, 1, 1, 1, 1};
   const std::vector<CasContrainte> cas = {
       {"5 1. 2. 3. 4. 5. 6.", 5, {1, 2, 3, 4, 5, 6}},
       {"5 0 2. 3. 4. 5. 6.", 99, suivant},      // a bare 0 is no real
@@ -564,7 +567,7 @@ TEST(LireLigneContraintesElements, CheckingTheValuesAgreesWithDecodingThem) {
     EXPECT_EQ(verifiee.console, decodee.console) << enregistrement;
     EXPECT_EQ(verifiee.ligne, decodee.ligne) << enregistrement;
     std::int32_t numero = 0;
-    if (lxs_verification_decimale(enregistrement, numero, 6)) ++verifiees;
+    if (lxs_verification_decimale(enregistrement, numero, reels_par_contrainte)) ++verifiees;
   }
   EXPECT_GT(verifiees, 300);  // the masks settle many of the records
 }
@@ -574,7 +577,7 @@ TEST(LireLigneContraintesElements, NextHeaderEndsTheBlockAndIsGivenBack) {
   LigneContrainte ligne{7, {1, 1, 1, 1, 1, 1}};
   EXPECT_TRUE(banc.lecteur.lire_ligne_contraintes_elements(1, ligne));
   EXPECT_EQ(ligne.nuelcg, 0);
-  EXPECT_EQ(ligne.caracg, Six{});
+  EXPECT_EQ(ligne.caracg, ValeursContrainte{});
   Enregistrement suivant;
   ASSERT_EQ(banc.fichier.lire(suivant), Lecture::enregistrement);
   EXPECT_EQ(test::utile(suivant), "CONTRAINTE POINT 2 :");
@@ -707,7 +710,7 @@ TEST(EveryReader, EndOfTheFileLeavesEmptySlotsWithOneLineEach) {
   LigneContrainte ligne{5, {1, 1, 1, 1, 1, 1}};
   EXPECT_TRUE(banc.lecteur.lire_ligne_contraintes_elements(2, ligne));
   EXPECT_EQ(ligne.nuelcg, 0);
-  EXPECT_EQ(ligne.caracg, Six{});
+  EXPECT_EQ(ligne.caracg, ValeursContrainte{});
   EXPECT_TRUE(banc.lecteur.lire_ligne_contraintes_elements(3, ligne));
   EXPECT_EQ(banc.lignes(), console_attendue({" fin de fichier", " erreur i/o"}));
 }

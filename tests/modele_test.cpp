@@ -18,9 +18,9 @@ TEST(Modele, HandMadePointsHoldTheirValues) {
   EXPECT_EQ(point.nucg, 4);
   EXPECT_EQ(point.nuelcg, (std::vector<std::int32_t>{7, 0, 9}));
   EXPECT_EQ(point.completes, 3);
-  EXPECT_EQ(point.valeurs_tenues(1), (Six{1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(point.valeurs_tenues(3), (Six{-1, -2, -3, 0, 0, 1}));
-  EXPECT_EQ(point.valeurs_tenues(4), Six{});
+  EXPECT_EQ(point.valeurs_tenues(1), (ValeursContrainte{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(point.valeurs_tenues(3), (ValeursContrainte{-1, -2, -3, 0, 0, 1}));
+  EXPECT_EQ(point.valeurs_tenues(4), ValeursContrainte{});
   EXPECT_TRUE(point.reperes.empty());
 }
 
