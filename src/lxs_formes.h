@@ -19,15 +19,15 @@ namespace wyrzab::formes {
 
 inline constexpr char plus = '+';
 inline constexpr char moins = '-';
-inline constexpr std::array<char, 2> signes = {plus, moins};
+inline constexpr std::array signes{plus, moins};
 inline constexpr char point = '.';
 // The exponent letters of a real (Terme::reel) and of a real with a D exponent (Terme::reel_d),
 // as the classifier tells them apart.
-inline constexpr std::array<char, 1> lettres_e = {'E'};
-inline constexpr std::array<char, 1> lettres_d = {'D'};
+inline constexpr std::array lettres_e{'E'};
+inline constexpr std::array lettres_d{'D'};
 // The exponent letters the value decoder reads: a zone it is handed was classified already, so
 // it may read more than the classifier lets through.
-inline constexpr std::array<char, 4> lettres_decodees = {'E', 'D', 'e', 'd'};
+inline constexpr std::array lettres_decodees{'E', 'D', 'e', 'd'};
 
 // A real of more characters is refused; so is an exponent above exposant_max, and an integer
 // above entier_max in absolute value.
