@@ -14,6 +14,7 @@
 
 #include "appuis.h"
 #include "diagnostics.h"
+#include "premiers.h"
 #include "regroupements.h"
 #include "wyrzab.h"
 
@@ -97,12 +98,6 @@ constexpr std::array<const char*, 6> noms_degres{"Dx", "Dy", "Dz", "Rx", "Ry", "
 constexpr std::array<const char*, 6> noms_section{"ax", "ay", "az", "ix", "iy", "iz"};
 constexpr std::array<const char*, 4> noms_materiau{"er", "mu", "poids", "dila"};
 constexpr std::array<const char*, 6> noms_contraintes{"tfx", "tfy", "tfz", "tmx", "tmy", "tmz"};
-
-template <typename T>
-std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
-  return std::span<const T>(tableau).first(
-      std::min(static_cast<std::size_t>(std::max(compte, 0)), tableau.size()));
-}
 
 // "APP00001", "SEC00012", as the zab file names its types.
 std::string nom_de_type(std::string_view prefixe, std::int64_t type) {

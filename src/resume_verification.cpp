@@ -7,15 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "premiers.h"
+
 namespace wyrzab {
 
 namespace {
-
-template <typename T>
-std::span<const T> premiers(const std::vector<T>& tableau, int n) {
-  return std::span<const T>(tableau).first(
-      std::min(static_cast<std::size_t>(std::max(n, 0)), tableau.size()));
-}
 
 // "APP00001", "SEC00012".
 std::string nom_de_type(std::string_view prefixe, std::int64_t type) {
