@@ -57,6 +57,7 @@ constexpr double part_appuis = 0.08;
 constexpr double part_noeuds = 0.02;
 constexpr double taille_appui_max = 14;
 constexpr double taille_appui_min = 1.5;
+constexpr double taille_appui_legende = 12;
 
 // Bars: 2 px wide, the nearest 3 px in an axonometric view (never under 2 px, which would blur
 // the colour of a line on whole pixels); a white gap of this much on each
@@ -559,14 +560,16 @@ class Trace {
     svg_.texte("Z");
     return *this;
   }
-  // A circle of radius r (in symbol sizes) as two arcs.
+  // A circle of radius r (in symbol sizes) centred on (a, b), as two arcs from its top.
   Trace& cercle(double a, double b, double r) {
-    m(a, b - r);
+    const Point centre = place(a, b);
+    svg_.texte("M").mesure(centre.x).texte(" ").mesure(centre.y - r * s_);
     svg_.texte("a").mesure(r * s_).texte(" ").mesure(r * s_).texte(" 0 1 0 0 ");
     svg_.mesure(2 * r * s_).texte("a").mesure(r * s_).texte(" ").mesure(r * s_);
     svg_.texte(" 0 1 0 0 ").mesure(-2 * r * s_);
     return *this;
   }
+  [[nodiscard]] double taille() const { return s_; }
   [[nodiscard]] Point place(double a, double b) const {
     return couche_ ? Point{noeud_.x - a * s_, noeud_.y + b * s_}
                    : Point{noeud_.x + b * s_, noeud_.y + a * s_};
@@ -585,13 +588,24 @@ class Trace {
   bool couche_;
 };
 
-// The outline of each kind, as engineers draw them: a clamp block; a hinge triangle on the
+// A clamp is hatched where the hatches stand apart; smaller, it is a solid block.
+bool hachures(double s) {
+  return s >= 6;
+}
+
+// The outline of each kind, as engineers draw them: a hatched clamp; a hinge triangle on the
 // ground; a smaller triangle on two rollers; a sleeve between two rails; a circle, labelled with
 // what it blocks; a spring to the ground.
 void contour(Trace& t, SorteAppui sorte) {
   switch (sorte) {
     case SorteAppui::encastrement:
-      t.m(0, -0.8).l(0.4, -0.8).l(0.4, 0.8).l(0, 0.8).z();
+      if (!hachures(t.taille())) {
+        t.m(0, -0.8).l(0.4, -0.8).l(0.4, 0.8).l(0, 0.8).z();
+        return;
+      }
+      // The ground the member is built into: a heavy line, hatched on the ground's side.
+      t.m(0, -0.8).l(0.15, -0.8).l(0.15, 0.8).l(0, 0.8).z();
+      for (double b = -0.45; b < 0.85; b += 0.3125) t.m(0.15, b).l(0.5, b - 0.35);
       return;
     case SorteAppui::articulation:
       t.m(0, 0).l(1, -0.5).l(1, 0.5).z().m(1, -0.8).l(1, 0.8);
@@ -614,10 +628,10 @@ void contour(Trace& t, SorteAppui sorte) {
   }
 }
 
-std::string_view style_sorte(SorteAppui sorte) {
+std::string_view style_sorte(SorteAppui sorte, double s) {
   switch (sorte) {
     case SorteAppui::encastrement:
-      return " fill=\"#000000\" stroke=\"none\"";
+      return hachures(s) ? " fill=\"#000000\"" : " fill=\"#000000\" stroke=\"none\"";
     case SorteAppui::elastique:
       return " fill=\"none\"";
     default:
@@ -697,7 +711,7 @@ void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
       if (appui.sorte != sorte) continue;
       if (!ouvert) {
         svg.texte("<g class=\"").texte(nom_sorte_appui(sorte)).texte("\"");
-        svg.texte(style_sorte(sorte)).texte(">\n");
+        svg.texte(style_sorte(sorte, s)).texte(">\n");
         ouvert = true;
       }
       svg.texte("<use xlink:href=\"#");
@@ -1225,10 +1239,13 @@ void ecrire_legende(Svg& svg, const Modele& modele, const TypesZab& types, const
     const std::int64_t nombre = comptes.par_sorte[static_cast<std::size_t>(sorte)];
     if (nombre == 0) continue;
     y += 22;
-    svg.texte("<path").texte(style_sorte(sorte));
-    if (sorte != SorteAppui::encastrement) svg.texte(" stroke=\"#000000\" stroke-width=\"1.2\"");
+    svg.texte("<path").texte(style_sorte(sorte, taille_appui_legende));
+    if (sorte != SorteAppui::encastrement || hachures(taille_appui_legende)) {
+      svg.texte(" stroke=\"#000000\" stroke-width=\"1.2\"");
+    }
     svg.texte(" d=\"");
-    Trace trace(svg, {legende_x + 12, sorte == SorteAppui::glissiere ? y - 6 : y - 12}, 12, false);
+    Trace trace(svg, {legende_x + 12, sorte == SorteAppui::glissiere ? y - 6 : y - 12},
+                taille_appui_legende, false);
     contour(trace, sorte);
     svg.texte("\"/>\n<text").attribut("x", legende_x + 32).attribut("y", y).texte(">");
     svg.texte(nom_sorte_appui(sorte)).texte(": ").entier(nombre).texte("</text>\n");

@@ -228,8 +228,9 @@ TEST(DessinSvg, ColoursOfBarsSupportsAndLegend) {
                    "bar 1, a type of one bar");
   attendre_couleur(image, sur_la_barre(noeuds[2], noeuds[3]), bleu, "bar 2, the most used type");
   attendre_couleur(image, milieu(noeuds[1], noeuds[3]), blanc, "inside the frame");
-  // The clamp block under node 1, beside the node; the spring's ground line under node 2.
-  attendre_couleur(image, {noeuds[1].x + 8, noeuds[1].y + 4}, noir, "fixed support");
+  // The clamp's heavy ground line under node 1, beside the node; the spring's ground line under
+  // node 2.
+  attendre_couleur(image, {noeuds[1].x + 8, noeuds[1].y + 1}, noir, "fixed support");
   EXPECT_LT(image.a(noeuds[2].x + 6, noeuds[2].y + 14)[0], 128) << "elastic support";
   attendre_couleur(image, {noeuds[2].x + 8, noeuds[2].y + 4}, blanc, "no block under node 2");
 
@@ -429,8 +430,17 @@ TEST(DessinSvg, EachSupportKindHasItsSymbol) {
     }
   }
   const double s = 14;
-  // The clamp is a block beside its node; the hinge a hollow triangle on a ground line.
-  EXPECT_TRUE(encre(image.a(n[1].x + 0.6 * s, n[1].y + 0.25 * s)));
+  // The clamp is a heavy ground line under its node, hatched below: across the hatches, ink and
+  // white alternate. The hinge is a hollow triangle on a ground line.
+  EXPECT_TRUE(encre(image.a(n[1].x + 0.6 * s, n[1].y + 1)));
+  int traits = 0;
+  bool avant = false;
+  for (double x = n[1].x - 0.8 * s; x <= n[1].x + 0.8 * s; ++x) {
+    const bool ici = encre(image.a(x, n[1].y + 0.33 * s));
+    traits += ici && !avant ? 1 : 0;
+    avant = ici;
+  }
+  EXPECT_GE(traits, 4);
   EXPECT_FALSE(encre(image.a(n[2].x + 0.6 * s, n[2].y + 0.25 * s)));
   EXPECT_FALSE(encre(image.a(n[2].x, n[2].y + 0.7 * s)));
   EXPECT_TRUE(encre(image.a(n[2].x + 0.7 * s, n[2].y + s)));
