@@ -1094,22 +1094,40 @@ std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
   for (std::size_t i = 0; i < places.size(); ++i) {
     par_place.push_back({{places[i].x, places[i].y}, modele.nuno[i]});
   }
+  // The bars that end at each place: a node's number is not struck through by its own bars.
+  std::map<Cle2, std::vector<std::array<Point, 2>>> barres_au_noeud;
+  for (const Barre& barre : barres) {
+    if (!barre.dessinee) continue;
+    for (const Point& bout : barre.bouts) barres_au_noeud[{bout.x, bout.y}].push_back(barre.bouts);
+  }
+  const std::vector<std::array<Point, 2>> aucune;
   for (const auto& [cle, texte] : joindre(par_place)) {
     const double w = largeur_texte(texte, taille_numeros);
     const Point p{cle[0], cle[1]};
+    const auto trouvees = barres_au_noeud.find(cle);
+    const auto& siennes = trouvees == barres_au_noeud.end() ? aucune : trouvees->second;
+    const auto degagee = [&](const Boite& b) {
+      return std::none_of(siennes.begin(), siennes.end(), [&](const std::array<Point, 2>& t) {
+        return segment_traverse(b, t[0].x, t[0].y, t[1].x, t[1].y, largeur_barre_pres / 2);
+      });
+    };
     // Up and to the right first, clear of the supports under the nodes; then a support's size
-    // farther out, past a symbol that covers the node.
+    // farther out, past a symbol that covers the node. A place clear of the node's bars first;
+    // when the bars leave none, a place over one of them rather than no number.
     bool place = false;
-    for (const double d : {rayon + 2, rayon + 2 + s}) {
-      for (const auto& [dx, dy] : std::array<std::pair<double, double>, 8>{
-               {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}}}) {
-        const Point c{p.x + dx * (d + w / 2), p.y + dy * (d + h / 2)};
-        const Boite b = boite_centree(c, w, h);
-        if (!occupation.libre(b)) continue;
-        occupation.prendre(b);
-        noeuds.push_back({texte, debut_du_texte(b)});
-        place = true;
-        break;
+    for (const bool hors_des_barres : {true, false}) {
+      for (const double d : {rayon + 2, rayon + 2 + s}) {
+        for (const auto& [dx, dy] : std::array<std::pair<double, double>, 8>{
+                 {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}}}) {
+          const Point c{p.x + dx * (d + w / 2), p.y + dy * (d + h / 2)};
+          const Boite b = boite_centree(c, w, h);
+          if (!occupation.libre(b) || (hors_des_barres && !degagee(b))) continue;
+          occupation.prendre(b);
+          noeuds.push_back({texte, debut_du_texte(b)});
+          place = true;
+          break;
+        }
+        if (place) break;
       }
       if (place) break;
     }
