@@ -466,13 +466,19 @@ std::string_view dernier_composant(std::string_view nom) {
   return barre == std::string_view::npos ? nom : nom.substr(barre + 1);
 }
 
+// Where a support's symbol lies from its node: under it as a rule; a roller or slider whose free
+// direction is up the picture on its left side; a clamp or a partial support on the side away
+// from its bars (a wall at the end of a beam).
+enum class Cote { dessous, gauche, droite, dessus };
+constexpr std::array cotes{Cote::dessous, Cote::gauche, Cote::droite, Cote::dessus};
+
 // What the picture draws of each support.
 struct Appui {
   std::size_t indice = 0;  // its slot, 0-based
   SorteAppui sorte = SorteAppui::encastrement;
   Point place;
   PlaceEcrite ecrite;
-  bool couche = false;  // drawn on its side: its free direction is up the picture
+  Cote cote = Cote::dessous;
 };
 
 constexpr std::array sortes{SorteAppui::encastrement, SorteAppui::articulation,
@@ -501,9 +507,28 @@ std::optional<std::array<int, 2>> axes_de_vue(Vue vue) {
   }
 }
 
+// The side of a clamp or a partial support: the one of the four that looks most away from the bars
+// that leave its node
+// (`vers_les_barres`: the sum of their directions on the canvas), under the node first among
+// equals and when the bars pull no way.
+Cote cote_d_encastrement(const Point& vers_les_barres) {
+  if (std::hypot(vers_les_barres.x, vers_les_barres.y) < 0.3) return Cote::dessous;
+  const Point loin{-vers_les_barres.x, -vers_les_barres.y};
+  const std::array<double, 4> accord{loin.y, -loin.x, loin.x, -loin.y};
+  Cote meilleur = Cote::dessous;
+  for (const Cote cote : cotes) {
+    if (accord[static_cast<std::size_t>(cote)] >
+        accord[static_cast<std::size_t>(meilleur)] + 1e-9) {
+      meilleur = cote;
+    }
+  }
+  return meilleur;
+}
+
 std::vector<Appui> appuis_du_modele(const Modele& modele, Vue vue, const IndexRangs& rangs_noeuds,
                                     const std::vector<Point>& places,
-                                    const std::vector<PlaceEcrite>& ecrites, Comptes& comptes) {
+                                    const std::vector<PlaceEcrite>& ecrites,
+                                    const std::vector<Point>& vers_les_barres, Comptes& comptes) {
   const std::optional<int> normale = normale_du_plan(modele);
   const auto axes = axes_de_vue(vue);
   std::vector<Appui> appuis;
@@ -523,12 +548,38 @@ std::vector<Appui> appuis_du_modele(const Modele& modele, Vue vue, const IndexRa
     // side, so that the free direction shows.
     if (axes && (appui.sorte == SorteAppui::rouleau || appui.sorte == SorteAppui::glissiere)) {
       const auto& carap = modele.carap[i];
-      appui.couche = carap[static_cast<std::size_t>((*axes)[0])] != 0.0 &&
-                     carap[static_cast<std::size_t>((*axes)[1])] == 0.0;
+      if (carap[static_cast<std::size_t>((*axes)[0])] != 0.0 &&
+          carap[static_cast<std::size_t>((*axes)[1])] == 0.0) {
+        appui.cote = Cote::gauche;
+      }
+    }
+    // A clamp, or a circle that blocks some of the degrees, says nothing of a direction: it lies
+    // where it hides no bar.
+    if (appui.sorte == SorteAppui::encastrement || appui.sorte == SorteAppui::partiel) {
+      appui.cote = cote_d_encastrement(vers_les_barres[static_cast<std::size_t>(rang - 1)]);
     }
     appuis.push_back(appui);
   }
   return appuis;
+}
+
+// For each node, the sum of the directions on the canvas of the bars that leave it.
+std::vector<Point> vers_les_barres(const std::vector<Barre>& barres,
+                                   const std::vector<Point>& places) {
+  std::vector<Point> sommes(places.size());
+  for (const Barre& barre : barres) {
+    if (!barre.dessinee) continue;
+    const Point& a = places[barre.rangs[0]];
+    const Point& b = places[barre.rangs[1]];
+    const double longueur = std::hypot(b.x - a.x, b.y - a.y);
+    if (longueur == 0) continue;
+    const Point u{(b.x - a.x) / longueur, (b.y - a.y) / longueur};
+    sommes[barre.rangs[0]].x += u.x;
+    sommes[barre.rangs[0]].y += u.y;
+    sommes[barre.rangs[1]].x -= u.x;
+    sommes[barre.rangs[1]].y -= u.y;
+  }
+  return sommes;
 }
 
 // The size of the support symbols: as large as reads well, but the supports' boxes (about 1.6 by
@@ -547,12 +598,28 @@ double rayon_des_noeuds(std::size_t nombre) {
   return std::clamp(std::sqrt(aire / (3.14159 * static_cast<double>(nombre))), 0.8, 2.0);
 }
 
-// A symbol drawn in its own frame: `a` down from the node (or, on its side, to the left), `b`
-// across.
+// A point of a symbol of size s at `noeud`, given in the symbol's own frame: `a` away from the
+// node, `b` across.
+Point place_du_symbole(const Point& noeud, double s, Cote cote, double a, double b) {
+  switch (cote) {
+    case Cote::gauche:
+      return {noeud.x - a * s, noeud.y + b * s};
+    case Cote::droite:
+      return {noeud.x + a * s, noeud.y - b * s};
+    case Cote::dessus:
+      return {noeud.x - b * s, noeud.y - a * s};
+    case Cote::dessous:
+      break;
+  }
+  return {noeud.x + b * s, noeud.y + a * s};
+}
+
+// A symbol drawn in its own frame: `a` away from the node, toward the side it lies on (down as a
+// rule), `b` across.
 class Trace {
  public:
-  Trace(Svg& svg, Point noeud, double s, bool couche)
-      : svg_(svg), noeud_(noeud), s_(s), couche_(couche) {}
+  Trace(Svg& svg, Point noeud, double s, Cote cote)
+      : svg_(svg), noeud_(noeud), s_(s), cote_(cote) {}
 
   Trace& m(double a, double b) { return point("M", a, b); }
   Trace& l(double a, double b) { return point("L", a, b); }
@@ -571,8 +638,7 @@ class Trace {
   }
   [[nodiscard]] double taille() const { return s_; }
   [[nodiscard]] Point place(double a, double b) const {
-    return couche_ ? Point{noeud_.x - a * s_, noeud_.y + b * s_}
-                   : Point{noeud_.x + b * s_, noeud_.y + a * s_};
+    return place_du_symbole(noeud_, s_, cote_, a, b);
   }
 
  private:
@@ -585,7 +651,7 @@ class Trace {
   Svg& svg_;
   Point noeud_;
   double s_;
-  bool couche_;
+  Cote cote_;
 };
 
 // A clamp is hatched where the hatches stand apart; smaller, it is a solid block.
@@ -675,9 +741,10 @@ bool meme_appui(const Modele& modele, std::size_t a, std::size_t b) {
 }
 
 // The id of a kind's symbol, drawn once in the picture's definitions: "appui-roller",
-// "appui-roller-couche" on its side.
-void id_symbole(Svg& svg, SorteAppui sorte, bool couche) {
-  svg.texte("appui-").texte(nom_sorte_appui(sorte)).texte(couche ? "-couche" : "");
+// "appui-roller-gauche" on the left of its node.
+void id_symbole(Svg& svg, SorteAppui sorte, Cote cote) {
+  constexpr std::array<std::string_view, 4> suffixes{"", "-gauche", "-droite", "-dessus"};
+  svg.texte("appui-").texte(nom_sorte_appui(sorte)).texte(suffixes[static_cast<std::size_t>(cote)]);
 }
 
 // Each kind's symbol is drawn once, around the origin, and every support is a use of it at its
@@ -690,15 +757,15 @@ void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
       .mesure(std::max(7.0, 0.7 * s))
       .texte("\">\n<defs>\n");
   for (const SorteAppui sorte : sortes) {
-    for (const bool couche : {false, true}) {
+    for (const Cote cote : cotes) {
       const bool utilise = std::any_of(appuis.begin(), appuis.end(), [&](const Appui& a) {
-        return a.sorte == sorte && a.couche == couche;
+        return a.sorte == sorte && a.cote == cote;
       });
       if (!utilise) continue;
       svg.texte("<path id=\"");
-      id_symbole(svg, sorte, couche);
+      id_symbole(svg, sorte, cote);
       svg.texte("\" d=\"");
-      Trace trace(svg, {0, 0}, s, couche);
+      Trace trace(svg, {0, 0}, s, cote);
       contour(trace, sorte);
       svg.texte("\"/>\n");
     }
@@ -715,7 +782,7 @@ void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
         ouvert = true;
       }
       svg.texte("<use xlink:href=\"#");
-      id_symbole(svg, sorte, appui.couche);
+      id_symbole(svg, sorte, appui.cote);
       svg.texte("\"").place("x", "y", appui.ecrite);
       svg.texte("><title>support ").entier(modele.nuap[appui.indice]).texte(": node ");
       svg.entier(modele.nunoap[appui.indice]).texte(", ");
@@ -734,9 +801,9 @@ void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
       svg.texte("</title></use>\n");
       // A partial support's circle says what it blocks, when there is room to read it.
       if (sorte == SorteAppui::partiel && s >= 8) {
-        const Trace trace(svg, appui.place, s, appui.couche);
-        const Point p = trace.place(0.55, 0.4);
-        svg.texte("<text stroke=\"none\" fill=\"#000000\"").attribut("x", p.x);
+        // Right of the circle, on whatever side of the node the circle lies.
+        const Point p = place_du_symbole(appui.place, s, appui.cote, 0.55, 0);
+        svg.texte("<text stroke=\"none\" fill=\"#000000\"").attribut("x", p.x + 0.4 * s);
         svg.attribut("y", p.y + 0.3 * s).texte(">");
         svg.texte(sans_blancs(degres_bloques(modele.carap[appui.indice]))).texte("</text>\n");
       }
@@ -1083,10 +1150,11 @@ std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
   }
   for (const Appui& appui : appuis) {
     // A slider's rails lie on both sides of its node; every other symbol on one side.
-    const double avant = appui.sorte == SorteAppui::glissiere ? 0.5 * s : 0;
-    const Point& p = appui.place;
-    occupation.prendre(appui.couche ? Boite{p.x - s, p.y - 0.8 * s, p.x + avant, p.y + 0.8 * s}
-                                    : Boite{p.x - 0.8 * s, p.y - avant, p.x + 0.8 * s, p.y + s});
+    const double avant = appui.sorte == SorteAppui::glissiere ? 0.5 : 0;
+    const Point a = place_du_symbole(appui.place, s, appui.cote, -avant, -0.8);
+    const Point b = place_du_symbole(appui.place, s, appui.cote, 1, 0.8);
+    occupation.prendre(
+        {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
   }
   const double h = 1.05 * taille_numeros;
   std::vector<Numero> noeuds;
@@ -1263,7 +1331,7 @@ void ecrire_legende(Svg& svg, const Modele& modele, const TypesZab& types, const
     }
     svg.texte(" d=\"");
     Trace trace(svg, {legende_x + 12, sorte == SorteAppui::glissiere ? y - 6 : y - 12},
-                taille_appui_legende, false);
+                taille_appui_legende, Cote::dessous);
     contour(trace, sorte);
     svg.texte("\"/>\n<text").attribut("x", legende_x + 32).attribut("y", y).texte(">");
     svg.texte(nom_sorte_appui(sorte)).texte(": ").entier(nombre).texte("</text>\n");
@@ -1351,8 +1419,8 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types, const Dema
   Comptes comptes;
   comptes.barres_absentes =
       std::count_if(barres.begin(), barres.end(), [](const Barre& b) { return !b.dessinee; });
-  const std::vector<Appui> appuis =
-      appuis_du_modele(modele, vue, rangs_noeuds, places, ecrites, comptes);
+  const std::vector<Appui> appuis = appuis_du_modele(modele, vue, rangs_noeuds, places, ecrites,
+                                                     vers_les_barres(barres, places), comptes);
   const double s = taille_des_appuis(appuis.size());
   const double rayon = rayon_des_noeuds(places.size());
   const Marques marques = marques_par_objet(marques_dessin);

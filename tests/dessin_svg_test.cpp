@@ -430,13 +430,16 @@ TEST(DessinSvg, EachSupportKindHasItsSymbol) {
     }
   }
   const double s = 14;
-  // The clamp is a heavy ground line under its node, hatched below: across the hatches, ink and
-  // white alternate. The hinge is a hollow triangle on a ground line.
-  EXPECT_TRUE(encre(image.a(n[1].x + 0.6 * s, n[1].y + 1)));
+  // The clamp at the zigzag's left end, whose bar leaves it to the right, is a wall on its left:
+  // a heavy line hatched on the far side, where ink and white alternate along the wall. (At a
+  // column's foot it lies under the node, as in the portal frame.) The hinge is a hollow
+  // triangle on a ground line.
+  EXPECT_TRUE(encre(image.a(n[1].x - 1, n[1].y + 0.6 * s)));
+  EXPECT_FALSE(encre(image.a(n[1].x + 3, n[1].y + 0.6 * s)));
   int traits = 0;
   bool avant = false;
-  for (double x = n[1].x - 0.8 * s; x <= n[1].x + 0.8 * s; ++x) {
-    const bool ici = encre(image.a(x, n[1].y + 0.33 * s));
+  for (double y = n[1].y - 0.8 * s; y <= n[1].y + 0.8 * s; ++y) {
+    const bool ici = encre(image.a(n[1].x - 0.33 * s, y));
     traits += ici && !avant ? 1 : 0;
     avant = ici;
   }
@@ -799,7 +802,7 @@ TEST(DessinSvg, WarningsOfARunMarked) {
   // twice, left of the bar of no length (its number stands above it).
   for (const Place& p : doubles) attendre_couleur(image, {p.x + 0.5, p.y - 8}, ambre, "node 2");
   attendre_couleur(image, {n[4].x - 8, n[4].y + 0.5}, ambre, "element 3");
-  attendre_couleur(image, {n[1].x + 0.5, n[1].y - 8}, blanc, "node 1, not marked");
+  attendre_couleur(image, {n[1].x + 5.7, n[1].y + 5.7}, blanc, "node 1, not marked");
 }
 
 // Linear-light channel of an sRGB value.
