@@ -172,9 +172,7 @@ void Diagnostics::tabulation(std::int64_t ligne, std::string texte) {
 void Diagnostics::ouvrir_bloc(Bloc bloc, std::int64_t ligne, int attendues) {
   ouvert_ = BlocOuvert{bloc, ligne, attendues};
   ++blocs_ouverts_;
-  const auto b = static_cast<std::size_t>(bloc);
-  lectures_[b] = {attendues, attendues};
-  ouverts_[b] = true;
+  lectures_[static_cast<std::size_t>(bloc)] = {attendues, attendues};
 }
 
 void Diagnostics::fin_de_fichier(int slot) {

@@ -126,9 +126,6 @@ class Diagnostics {
   [[nodiscard]] LectureBloc lecture(Bloc bloc) const {
     return lectures_[static_cast<std::size_t>(bloc)];
   }
-  [[nodiscard]] bool bloc_ouvert(Bloc bloc) const {
-    return ouverts_[static_cast<std::size_t>(bloc)];
-  }
   // The slots of the last block of each kind opened that received their records: a block that ran
   // short or whose reader stopped the run holds those before the slot that met the end or the stop.
   [[nodiscard]] SlotsLus slots_lus() const;
@@ -188,7 +185,6 @@ class Diagnostics {
   std::vector<Marque> marques_;
   std::array<std::int64_t, sortes_avertissements> comptes_{};
   std::array<LectureBloc, 6> lectures_{};
-  std::array<bool, 6> ouverts_{};
   void oublier_la_fuite(int slot);
 
   std::optional<BlocOuvert> ouvert_;
