@@ -1162,26 +1162,19 @@ std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
   for (std::size_t i = 0; i < places.size(); ++i) {
     par_place.push_back({{places[i].x, places[i].y}, modele.nuno[i]});
   }
-  // The bars that end at each place: a node's number is not struck through by its own bars.
-  std::map<Cle2, std::vector<std::array<Point, 2>>> barres_au_noeud;
+  // The bars, so that no number is struck through by one while there is a place clear of them.
+  Traits traits(zone_numeros.droite, zone_numeros.bas);
   for (const Barre& barre : barres) {
     if (!barre.dessinee) continue;
-    for (const Point& bout : barre.bouts) barres_au_noeud[{bout.x, bout.y}].push_back(barre.bouts);
+    traits.ajouter(barre.bouts[0].x, barre.bouts[0].y, barre.bouts[1].x, barre.bouts[1].y);
   }
-  const std::vector<std::array<Point, 2>> aucune;
+  const auto degagee = [&](const Boite& b) { return !traits.traversee(b, largeur_barre_pres / 2); };
   for (const auto& [cle, texte] : joindre(par_place)) {
     const double w = largeur_texte(texte, taille_numeros);
     const Point p{cle[0], cle[1]};
-    const auto trouvees = barres_au_noeud.find(cle);
-    const auto& siennes = trouvees == barres_au_noeud.end() ? aucune : trouvees->second;
-    const auto degagee = [&](const Boite& b) {
-      return std::none_of(siennes.begin(), siennes.end(), [&](const std::array<Point, 2>& t) {
-        return segment_traverse(b, t[0].x, t[0].y, t[1].x, t[1].y, largeur_barre_pres / 2);
-      });
-    };
     // Up and to the right first, clear of the supports under the nodes; then a support's size
-    // farther out, past a symbol that covers the node. A place clear of the node's bars first;
-    // when the bars leave none, a place over one of them rather than no number.
+    // farther out, past a symbol that covers the node. A place clear of the bars first; when the
+    // bars leave none, a place over one of them rather than no number.
     bool place = false;
     for (const bool hors_des_barres : {true, false}) {
       for (const double d : {rayon + 2, rayon + 2 + s}) {
@@ -1222,17 +1215,21 @@ std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
     }
     // Just far enough along the normal that the box clears the line and its width.
     const double d = std::abs(n.x) * w / 2 + std::abs(n.y) * h / 2 + largeur_barre_pres / 2 + 2;
+    // A place that no other bar crosses first, as for the nodes.
     bool place = false;
-    for (const double t : {0.5, 0.3, 0.7}) {
-      for (const double cote : {1.0, -1.0}) {
-        const Point c{a.x + t * (b.x - a.x) + cote * n.x * d,
-                      a.y + t * (b.y - a.y) + cote * n.y * d};
-        const Boite boite = boite_centree(c, w, h);
-        if (!occupation.libre(boite)) continue;
-        occupation.prendre(boite);
-        numeros_barres.push_back({texte, debut_du_texte(boite)});
-        place = true;
-        break;
+    for (const bool hors_des_barres : {true, false}) {
+      for (const double t : {0.5, 0.3, 0.7}) {
+        for (const double cote : {1.0, -1.0}) {
+          const Point c{a.x + t * (b.x - a.x) + cote * n.x * d,
+                        a.y + t * (b.y - a.y) + cote * n.y * d};
+          const Boite boite = boite_centree(c, w, h);
+          if (!occupation.libre(boite) || (hors_des_barres && !degagee(boite))) continue;
+          occupation.prendre(boite);
+          numeros_barres.push_back({texte, debut_du_texte(boite)});
+          place = true;
+          break;
+        }
+        if (place) break;
       }
       if (place) break;
     }
