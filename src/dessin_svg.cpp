@@ -11,7 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <memory>
 #include <numeric>
 #include <span>
 #include <string>
@@ -118,13 +117,15 @@ struct PlaceEcrite {
 };
 
 // The document being written. Numbers go through std::to_chars: the same model, the same bytes.
-// The bytes go straight into a buffer sized ahead: a picture of a full model is millions of
-// short pieces, and each costs a few moves rather than a call.
+// The bytes go straight into the string sized ahead, which is the document returned (no second
+// copy of a picture of megabytes): a picture of a full model is millions of short pieces, and
+// each costs a few moves rather than a call.
 class Svg {
  public:
   explicit Svg(std::size_t prevu)
-      : taille_(std::max<std::size_t>(prevu, 64)),
-        octets_(std::make_unique_for_overwrite<char[]>(taille_)) {}
+      : octets_(std::max<std::size_t>(prevu, 64), '\0'),
+        debut_(octets_.data()),
+        taille_(octets_.size()) {}
 
   [[gnu::always_inline]] Svg& texte(std::string_view texte) {
     std::memcpy(ajout(texte.size()), texte.data(), texte.size());
@@ -133,7 +134,7 @@ class Svg {
   Svg& xml(std::string_view texte) { return this->texte(texte_xml(texte)); }
   Svg& entier(std::int64_t valeur) {
     char* debut = place_libre(24);
-    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 24, valeur).ptr - octets_.get());
+    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 24, valeur).ptr - debut_);
     return *this;
   }
   Svg& mesure(double valeur) { return texte(Mesure(valeur).texte()); }
@@ -164,15 +165,14 @@ class Svg {
       return *this;
     }
     char* debut = place_libre(32);
-    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 32, valeur).ptr - octets_.get());
+    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 32, valeur).ptr - debut_);
     return *this;
   }
   // A value to three significant digits, for a row of the legend: "7.96e-06".
   Svg& court(double valeur) {
     char* debut = place_libre(32);
     fin_ = static_cast<std::size_t>(
-        std::to_chars(debut, debut + 32, valeur, std::chars_format::general, 3).ptr -
-        octets_.get());
+        std::to_chars(debut, debut + 32, valeur, std::chars_format::general, 3).ptr - debut_);
     return *this;
   }
   // A type as the zab file names it: "SEC00003".
@@ -202,26 +202,26 @@ class Svg {
   [[nodiscard]] std::size_t taille() const { return fin_; }
   Svg& repeter(std::size_t debut, std::size_t longueur) {
     char* copie = ajout(longueur);  // may move the bytes: the source is taken after it
-    std::memcpy(copie, octets_.get() + debut, longueur);
+    std::memcpy(copie, debut_ + debut, longueur);
     return *this;
   }
 
-  [[nodiscard]] std::string liberer() const { return {octets_.get(), fin_}; }
+  std::string liberer() {
+    octets_.resize(fin_);
+    return std::move(octets_);
+  }
 
  private:
   // Room for n more bytes, returned without counting them as written.
   [[gnu::always_inline]] char* place_libre(std::size_t n) {
     if (taille_ - fin_ < n) [[unlikely]]
       agrandir(n);
-    return octets_.get() + fin_;
+    return debut_ + fin_;
   }
-  // The bytes are not cleared ahead: every one of them is written before it is read.
-  void agrandir(std::size_t n) {
-    const std::size_t taille = std::max(2 * taille_, fin_ + n);
-    auto octets = std::make_unique_for_overwrite<char[]>(taille);
-    std::memcpy(octets.get(), octets_.get(), fin_);
-    octets_ = std::move(octets);
-    taille_ = taille;
+  [[gnu::noinline]] void agrandir(std::size_t n) {
+    octets_.resize(std::max(2 * taille_, fin_ + n));
+    debut_ = octets_.data();
+    taille_ = octets_.size();
   }
   // n more bytes, counted as written, to be filled by the caller.
   [[gnu::always_inline]] char* ajout(std::size_t n) {
@@ -230,8 +230,9 @@ class Svg {
     return debut;
   }
 
+  std::string octets_;  // its first fin_ bytes written
+  char* debut_;         // octets_'s bytes and size, kept beside it for the writes inlined
   std::size_t taille_;
-  std::unique_ptr<char[]> octets_;
   std::size_t fin_ = 0;
 };
 
