@@ -21,6 +21,7 @@
 #include "champs_zab.h"
 #include "console.h"
 #include "etiquettes.h"
+#include "premiers.h"
 #include "regroupements.h"
 
 namespace wyrzab {
@@ -70,11 +71,6 @@ constexpr double largeur_survol = 8;
 
 std::size_t taille(int compte) {
   return static_cast<std::size_t>(std::max(compte, 0));
-}
-
-template <typename T>
-std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
-  return std::span<const T>(tableau).first(std::min(taille(compte), tableau.size()));
 }
 
 // A place on the canvas to a tenth of a unit, as the document writes it: "12.5", "-3.0". Written
