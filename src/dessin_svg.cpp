@@ -718,14 +718,14 @@ void ecrire_ce_qui_tient(Svg& svg, const Modele& modele, const Appui& appui) {
     svg.texte(bloques.empty() ? "nothing blocked" : bloques);
     return;
   }
-  std::size_t k = 0;
+  constexpr std::array<std::string_view, 21> termes{
+      "K11 ", "K12 ", "K13 ", "K14 ", "K15 ", "K16 ", "K22 ", "K23 ", "K24 ", "K25 ", "K26 ",
+      "K33 ", "K34 ", "K35 ", "K36 ", "K44 ", "K45 ", "K46 ", "K55 ", "K56 ", "K66 "};
   bool premier = true;
-  for (int i = 1; i <= 6; ++i) {
-    for (int j = i; j <= 6; ++j, ++k) {
-      if (carap[k] == 0.0) continue;
-      svg.texte(premier ? "K" : ", K").entier(i).entier(j).texte(" ").valeur(carap[k]);
-      premier = false;
-    }
+  for (std::size_t k = 0; k < termes.size(); ++k) {
+    if (carap[k] == 0.0) continue;
+    svg.texte(premier ? "" : ", ").texte(termes[k]).valeur(carap[k]);
+    premier = false;
   }
   if (premier) svg.texte("no stiffness");
 }
