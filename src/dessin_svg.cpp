@@ -464,8 +464,9 @@ std::string_view dernier_composant(std::string_view nom) {
 }
 
 // Where a support's symbol lies from its node: under it as a rule; a roller or slider whose free
-// direction is up the picture on its left side; a clamp or a partial support on the side away
-// from its bars (a wall at the end of a beam).
+// direction is up the picture on its left side; a clamp or a partial support, and a hinge or a
+// spring that a bar leaves downward, on the side away from its bars (a wall at the end of a
+// beam, a ceiling over a hanger).
 enum class Cote { dessous, gauche, droite, dessus };
 constexpr std::array cotes{Cote::dessous, Cote::gauche, Cote::droite, Cote::dessus};
 
@@ -504,13 +505,17 @@ std::optional<std::array<int, 2>> axes_de_vue(Vue vue) {
   }
 }
 
-// The side of a clamp or a partial support: the one of the four that looks most away from the bars
-// that leave its node
-// (`vers_les_barres`: the sum of their directions on the canvas), under the node first among
-// equals and when the bars pull no way.
-Cote cote_d_encastrement(const Point& vers_les_barres) {
-  if (std::hypot(vers_les_barres.x, vers_les_barres.y) < 0.3) return Cote::dessous;
-  const Point loin{-vers_les_barres.x, -vers_les_barres.y};
+// The bars that leave a node, seen from it on the canvas (y down).
+struct BarresAuNoeud {
+  Point somme;           // the sum of their directions
+  double plus_bas = -1;  // the largest downward part of one of their directions
+};
+
+// The side of a symbol away from the bars: the one of the four that looks most away from the sum
+// of their directions, under the node first among equals and when the bars pull no way.
+Cote cote_loin_des_barres(const BarresAuNoeud& barres) {
+  if (std::hypot(barres.somme.x, barres.somme.y) < 0.3) return Cote::dessous;
+  const Point loin{-barres.somme.x, -barres.somme.y};
   const std::array<double, 4> accord{loin.y, -loin.x, loin.x, -loin.y};
   Cote meilleur = Cote::dessous;
   for (const Cote cote : cotes) {
@@ -525,7 +530,7 @@ Cote cote_d_encastrement(const Point& vers_les_barres) {
 std::vector<Appui> appuis_du_modele(const Modele& modele, Vue vue, const IndexRangs& rangs_noeuds,
                                     const std::vector<Point>& places,
                                     const std::vector<PlaceEcrite>& ecrites,
-                                    const std::vector<Point>& vers_les_barres, Comptes& comptes) {
+                                    const std::vector<BarresAuNoeud>& autour, Comptes& comptes) {
   const std::optional<int> normale = normale_du_plan(modele);
   const auto axes = axes_de_vue(vue);
   std::vector<Appui> appuis;
@@ -550,20 +555,29 @@ std::vector<Appui> appuis_du_modele(const Modele& modele, Vue vue, const IndexRa
         appui.cote = Cote::gauche;
       }
     }
-    // A clamp, or a circle that blocks some of the degrees, says nothing of a direction: it lies
-    // where it hides no bar.
-    if (appui.sorte == SorteAppui::encastrement || appui.sorte == SorteAppui::partiel) {
-      appui.cote = cote_d_encastrement(vers_les_barres[static_cast<std::size_t>(rang - 1)]);
+    // A clamp, or a circle that blocks some of the degrees, shows no direction: it lies where it
+    // hides no bar. A hinge or a spring stands on the ground under its node, as a bearing does,
+    // unless a bar goes down from the node (a hanger's top): then it too lies away from the bars.
+    const BarresAuNoeud& barres = autour[static_cast<std::size_t>(rang - 1)];
+    if (appui.sorte == SorteAppui::encastrement || appui.sorte == SorteAppui::partiel ||
+        ((appui.sorte == SorteAppui::articulation || appui.sorte == SorteAppui::elastique) &&
+         barres.plus_bas > 0.7)) {
+      appui.cote = cote_loin_des_barres(barres);
     }
     appuis.push_back(appui);
   }
   return appuis;
 }
 
-// For each node, the sum of the directions on the canvas of the bars that leave it.
-std::vector<Point> vers_les_barres(const std::vector<Barre>& barres,
-                                   const std::vector<Point>& places) {
-  std::vector<Point> sommes(places.size());
+// For each node, the bars that leave it, on the canvas.
+std::vector<BarresAuNoeud> barres_autour(const std::vector<Barre>& barres,
+                                         const std::vector<Point>& places) {
+  std::vector<BarresAuNoeud> autour(places.size());
+  const auto ajouter = [&](std::size_t rang, const Point& u) {
+    autour[rang].somme.x += u.x;
+    autour[rang].somme.y += u.y;
+    autour[rang].plus_bas = std::max(autour[rang].plus_bas, u.y);
+  };
   for (const Barre& barre : barres) {
     if (!barre.dessinee) continue;
     const Point& a = places[barre.rangs[0]];
@@ -571,12 +585,10 @@ std::vector<Point> vers_les_barres(const std::vector<Barre>& barres,
     const double longueur = std::hypot(b.x - a.x, b.y - a.y);
     if (longueur == 0) continue;
     const Point u{(b.x - a.x) / longueur, (b.y - a.y) / longueur};
-    sommes[barre.rangs[0]].x += u.x;
-    sommes[barre.rangs[0]].y += u.y;
-    sommes[barre.rangs[1]].x -= u.x;
-    sommes[barre.rangs[1]].y -= u.y;
+    ajouter(barre.rangs[0], u);
+    ajouter(barre.rangs[1], {-u.x, -u.y});
   }
-  return sommes;
+  return autour;
 }
 
 // The size of the support symbols: as large as reads well, but the supports' boxes (about 1.6 by
@@ -1414,7 +1426,7 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types, const Dema
   comptes.barres_absentes =
       std::count_if(barres.begin(), barres.end(), [](const Barre& b) { return !b.dessinee; });
   const std::vector<Appui> appuis = appuis_du_modele(modele, vue, rangs_noeuds, places, ecrites,
-                                                     vers_les_barres(barres, places), comptes);
+                                                     barres_autour(barres, places), comptes);
   const double s = taille_des_appuis(appuis.size());
   const double rayon = rayon_des_noeuds(places.size());
   const Marques marques = marques_par_objet(marques_dessin);

@@ -460,6 +460,24 @@ TEST(DessinSvg, EachSupportKindHasItsSymbol) {
   attendre_couleur(image, sur_la_barre(n[1], plus_loin), bleu, "beam over the clamp");
 }
 
+// A hinge stands on the ground under its node, as a bearing does (the truss), unless a bar goes
+// down from the node: at the top of a hanger it hangs from a ceiling above the node.
+TEST(DessinSvg, HingeUnderItsNodeOrOverAHanger) {
+  const double s = 14;
+  const std::string haut =
+      dessin_de(test::lire_fichier(std::string(WYRZAB_FIXTURES) + "/essai.wyr"));
+  const Image image = rendre(haut);
+  auto n = places_des_noeuds(haut);
+  EXPECT_TRUE(encre(image.a(n[3].x + 0.6 * s, n[3].y - s)));
+  EXPECT_FALSE(encre(image.a(n[3].x + 0.6 * s, n[3].y + s)));
+  const std::string bas =
+      dessin_de(test::lire_fichier(std::string(WYRZAB_SOURCES) + "/examples/treillis.wyr"));
+  const Image appui = rendre(bas);
+  auto m = places_des_noeuds(bas);
+  EXPECT_TRUE(encre(appui.a(m[1].x + 0.6 * s, m[1].y + s)));
+  EXPECT_FALSE(encre(appui.a(m[1].x + 0.6 * s, m[1].y - s)));
+}
+
 // A square tower on four clamped legs: in the default view every leg stands apart and shows its
 // colour at its middle, and every support sits at its leg's foot. In the isometric view two legs
 // fall on one line.
