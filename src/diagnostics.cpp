@@ -175,6 +175,12 @@ void Diagnostics::ouvrir_bloc(Bloc bloc, std::int64_t ligne, int attendues) {
   lectures_[static_cast<std::size_t>(bloc)] = {attendues, attendues};
 }
 
+void Diagnostics::arret_dans_le_bloc(int slot) {
+  if (!ouvert_) return;
+  auto& lecture = lectures_[static_cast<std::size_t>(ouvert_->bloc)];
+  lecture.lues = std::min(lecture.lues, slot - 1);
+}
+
 void Diagnostics::fin_de_fichier(int slot) {
   if (!ouvert_) return;
   auto& lecture = lectures_[static_cast<std::size_t>(ouvert_->bloc)];
@@ -234,11 +240,7 @@ SlotsLus SlotsLus::du_modele_entier(const Modele& modele) {
 }
 
 SlotsLus Diagnostics::slots_lus() const {
-  const auto lus = [this](Bloc bloc) {
-    int n = lecture(bloc).lues;
-    if (arret_ && arret_->bloc == bloc) n = std::min(n, arret_->slot - 1);
-    return std::max(n, 0);
-  };
+  const auto lus = [this](Bloc bloc) { return std::max(lecture(bloc).lues, 0); };
   return {lus(Bloc::noeuds), lus(Bloc::appuis), lus(Bloc::geometrie), lus(Bloc::sections),
           lus(Bloc::materiaux)};
 }

@@ -112,10 +112,9 @@ class Diagnostics {
   // A reader met the end of the file while it filled slot `slot` (from 1) of the open block. The
   // first block that met it is the one that ran short: every later one meets it in turn.
   void fin_de_fichier(int slot);
-  // The reader of slot `slot` (from 1) of the open block stopped the run at its record.
-  void arret_dans_le_bloc(int slot) {
-    if (ouvert_) arret_ = ArretDansLeBloc{ouvert_->bloc, slot};
-  }
+  // The reader of slot `slot` (from 1) of the open block stopped the run at its record: the block
+  // holds the records before it.
+  void arret_dans_le_bloc(int slot);
 
   [[nodiscard]] std::int64_t nombre(SorteAvertissement sorte) const {
     return comptes_[static_cast<std::size_t>(sorte)];
@@ -196,11 +195,6 @@ class Diagnostics {
     std::int64_t non_montres = 0;
   } derniers_passages_;
   std::optional<BlocCourt> court_;
-  struct ArretDansLeBloc {
-    Bloc bloc;
-    int slot;
-  };
-  std::optional<ArretDansLeBloc> arret_;
   std::int64_t bloc_tabulation_ = 0;  // the block whose tab warning stands last in montres_
   std::optional<std::size_t> tabulation_;
   std::vector<Note> notes_arret_;
