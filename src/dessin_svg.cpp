@@ -20,6 +20,7 @@
 #include "champs_zab.h"
 #include "console.h"
 #include "etiquettes.h"
+#include "place.h"
 #include "regroupements.h"
 
 namespace wyrzab {

@@ -27,9 +27,9 @@
 
 #include "console.h"
 #include "dessin_svg.h"
-#include "ecrire_donnees_zab.h"
-#include "lire_donnees_wyr.h"
 #include "modele.h"
+#include "regroupements.h"
+#include "types_zab.h"
 
 namespace wyrzab {
 
@@ -50,15 +50,13 @@ struct Conversion {
 
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.
 // Console lines go to `console`; warnings and the block that ran short to `diagnostics`, when
-// given; `reglage` says when stress lines are checked ahead on a second thread. Without
+// given. Without
 // `modele_entier`, the lines of the stress points are given back before the file is written,
 // which lowers the peak of a large model: the model returned keeps its counts and its points'
 // numbers, not their lines.
 [[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
                                    const std::optional<DemandeDessin>& dessin = std::nullopt,
-                                   Diagnostics* diagnostics = nullptr,
-                                   const ReglageAnticipation& reglage = {},
-                                   bool modele_entier = true);
+                                   Diagnostics* diagnostics = nullptr, bool modele_entier = true);
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts
 // are answered on `clavier`. -SIGPIPE: the console is a pipe whose reader has gone, and nothing
