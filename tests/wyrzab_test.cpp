@@ -841,7 +841,7 @@ TEST(Convertir, ALargeFileConvertsAsThroughAPipe) {
     const PointContrainte& point = legere.modele.points[p];
     EXPECT_EQ(point.nucg, static_cast<int>(p + 1));
     EXPECT_EQ(point.completes, nele);
-    EXPECT_TRUE(point.nuelcg.empty() && point.caracg.empty() && point.reperes.empty());
+    EXPECT_TRUE(point.nuelcg.empty() && point.valeurs.vide());
     EXPECT_EQ(depuis_tuyau.modele.points[p].nuelcg.size(), static_cast<std::size_t>(nele));
   }
 }
