@@ -14,17 +14,12 @@
 
 #include "diagnostics.h"
 #include "modele.h"
+#include "premiers.h"
 #include "regroupements.h"
 
 namespace wyrzab {
 
 namespace {
-
-template <typename T>
-std::span<const T> premiers(const std::vector<T>& tableau, int n) {
-  return std::span<const T>(tableau).first(
-      std::min(static_cast<std::size_t>(std::max(n, 0)), tableau.size()));
-}
 
 std::string nombre(std::int64_t n) {
   return en_chiffres(n);

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <string>
@@ -56,6 +58,7 @@ constexpr double part_appuis = 0.08;
 constexpr double part_noeuds = 0.02;
 constexpr double taille_appui_max = 14;
 constexpr double taille_appui_min = 1.5;
+constexpr double taille_appui_legende = 12;
 
 // Bars: 2 px wide, the nearest 3 px in an axonometric view (never under 2 px, which would blur
 // the colour of a line on whole pixels); a white gap of this much on each
@@ -76,36 +79,65 @@ std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
   return std::span<const T>(tableau).first(std::min(taille(compte), tableau.size()));
 }
 
+// A place on the canvas to a tenth of a unit, as the document writes it: "12.5", "-3.0". Written
+// as an integer of tenths, which costs a tenth of a fixed-precision conversion. Every place stays
+// within a million.
+struct Mesure {
+  std::array<char, 15> chiffres{};
+  std::uint8_t longueur = 0;
+
+  explicit Mesure(double valeur) {
+    // Rounded half away from zero, as llround does, without a call to the library.
+    const double dizaines = valeur * 10;
+    auto dixiemes = static_cast<std::int64_t>(dizaines);
+    const double reste = dizaines - static_cast<double>(dixiemes);
+    if (reste >= 0.5) ++dixiemes;
+    if (reste <= -0.5) --dixiemes;
+    const std::int64_t absolu = dixiemes < 0 ? -dixiemes : dixiemes;
+    char* p = chiffres.data();
+    if (dixiemes < 0) *p++ = '-';
+    p = std::to_chars(p, chiffres.data() + chiffres.size() - 2, absolu / 10).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + absolu % 10);
+    longueur = static_cast<std::uint8_t>(p - chiffres.data());
+  }
+  [[nodiscard]] std::string_view texte() const { return {chiffres.data(), longueur}; }
+};
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// A point of the canvas, its two places written once for every element drawn at it.
+struct PlaceEcrite {
+  Mesure x{0};
+  Mesure y{0};
+
+  PlaceEcrite() = default;
+  explicit PlaceEcrite(const Point& p) : x(p.x), y(p.y) {}
+};
+
 // The document being written. Numbers go through std::to_chars: the same model, the same bytes.
+// The bytes go straight into a buffer sized ahead: a picture of a full model is millions of
+// short pieces, and each costs a few moves rather than a call.
 class Svg {
  public:
-  explicit Svg(std::size_t prevu) { octets_.reserve(prevu); }
+  explicit Svg(std::size_t prevu)
+      : taille_(std::max<std::size_t>(prevu, 64)),
+        octets_(std::make_unique_for_overwrite<char[]>(taille_)) {}
 
-  Svg& texte(std::string_view texte) {
-    octets_ += texte;
+  [[gnu::always_inline]] Svg& texte(std::string_view texte) {
+    std::memcpy(ajout(texte.size()), texte.data(), texte.size());
     return *this;
   }
-  Svg& xml(std::string_view texte) {
-    octets_ += texte_xml(texte);
-    return *this;
-  }
+  Svg& xml(std::string_view texte) { return this->texte(texte_xml(texte)); }
   Svg& entier(std::int64_t valeur) {
-    std::array<char, 24> chiffres{};
-    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur).ptr;
-    octets_.append(chiffres.data(), fin);
+    char* debut = place_libre(24);
+    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 24, valeur).ptr - octets_.get());
     return *this;
   }
-  // A place on the canvas, to a tenth of a unit: written as an integer of tenths, which costs a
-  // tenth of a fixed-precision conversion. Every place stays within a million.
-  Svg& mesure(double valeur) {
-    const std::int64_t dixiemes = std::llround(valeur * 10);
-    const std::int64_t absolu = dixiemes < 0 ? -dixiemes : dixiemes;
-    if (dixiemes < 0) octets_ += '-';
-    entier(absolu / 10);
-    octets_ += '.';
-    octets_ += static_cast<char>('0' + absolu % 10);
-    return *this;
-  }
+  Svg& mesure(double valeur) { return texte(Mesure(valeur).texte()); }
   // A value of the model, in the shortest form that reads back to it.
   // A value that is an integer of at most 8 decimals, below 2^53 once scaled (most of a
   // model's values), is written from that integer: the fewest decimals that read back to it, at
@@ -118,61 +150,131 @@ class Svg {
       if (!(std::abs(echelle) < 9e15)) break;
       const auto n = static_cast<std::int64_t>(echelle + (echelle < 0 ? -0.5 : 0.5));
       if (static_cast<double>(n) / puissance != valeur) continue;
-      if (std::signbit(valeur)) octets_ += '-';
+      if (std::signbit(valeur)) texte("-");
       const std::int64_t absolu = n < 0 ? -n : n;
       const auto p = static_cast<std::int64_t>(puissance);
       entier(absolu / p);
       if (decimales > 0) {
-        octets_ += '.';
-        const std::size_t debut = octets_.size();
-        octets_.append(static_cast<std::size_t>(decimales), '0');
+        char* point = ajout(1 + static_cast<std::size_t>(decimales));
+        *point = '.';
         std::int64_t reste = absolu % p;
-        for (std::size_t i = octets_.size(); i > debut; reste /= 10) {
-          octets_[--i] = static_cast<char>('0' + reste % 10);
+        for (char* c = point + decimales; c > point; reste /= 10) {
+          *c-- = static_cast<char>('0' + reste % 10);
         }
       }
       return *this;
     }
-    std::array<char, 32> chiffres{};
-    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur).ptr;
-    octets_.append(chiffres.data(), fin);
+    char* debut = place_libre(32);
+    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 32, valeur).ptr - octets_.get());
     return *this;
   }
   // A value to three significant digits, for a row of the legend: "7.96e-06".
   Svg& court(double valeur) {
-    std::array<char, 32> chiffres{};
-    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur,
-                                   std::chars_format::general, 3)
-                         .ptr;
-    octets_.append(chiffres.data(), fin);
+    char* debut = place_libre(32);
+    fin_ = static_cast<std::size_t>(
+        std::to_chars(debut, debut + 32, valeur, std::chars_format::general, 3).ptr -
+        octets_.get());
     return *this;
   }
   // A type as the zab file names it: "SEC00003".
   Svg& type(std::string_view prefixe, std::int32_t numero) {
-    octets_ += prefixe;
-    ajouter_i(octets_, numero, 5, 5);
+    texte(prefixe);
+    if (numero < 0 || numero > 99999) {
+      std::string champ;
+      ajouter_i(champ, numero, 5, 5);
+      return texte(champ);
+    }
+    char* c = ajout(5) + 5;
+    for (int k = 0; k < 5; ++k, numero /= 10) *--c = static_cast<char>('0' + numero % 10);
     return *this;
   }
   // " name="value"" for a place.
   Svg& attribut(std::string_view nom, double valeur) {
     return texte(" ").texte(nom).texte("=\"").mesure(valeur).texte("\"");
   }
+  // " x="12.0" y="34.0"", with the names given.
+  [[gnu::always_inline]] Svg& place(std::string_view nom_x, std::string_view nom_y,
+                                    const PlaceEcrite& p) {
+    texte(" ").texte(nom_x).texte("=\"").texte(p.x.texte()).texte("\" ");
+    return texte(nom_y).texte("=\"").texte(p.y.texte()).texte("\"");
+  }
 
-  std::string liberer() { return std::move(octets_); }
+  // Where the next byte goes; with `repeter`, a text written once is copied where it recurs.
+  [[nodiscard]] std::size_t taille() const { return fin_; }
+  Svg& repeter(std::size_t debut, std::size_t longueur) {
+    char* copie = ajout(longueur);  // may move the bytes: the source is taken after it
+    std::memcpy(copie, octets_.get() + debut, longueur);
+    return *this;
+  }
+
+  [[nodiscard]] std::string liberer() const { return {octets_.get(), fin_}; }
 
  private:
-  std::string octets_;
+  // Room for n more bytes, returned without counting them as written.
+  [[gnu::always_inline]] char* place_libre(std::size_t n) {
+    if (taille_ - fin_ < n) [[unlikely]]
+      agrandir(n);
+    return octets_.get() + fin_;
+  }
+  // The bytes are not cleared ahead: every one of them is written before it is read.
+  void agrandir(std::size_t n) {
+    const std::size_t taille = std::max(2 * taille_, fin_ + n);
+    auto octets = std::make_unique_for_overwrite<char[]>(taille);
+    std::memcpy(octets.get(), octets_.get(), fin_);
+    octets_ = std::move(octets);
+    taille_ = taille;
+  }
+  // n more bytes, counted as written, to be filled by the caller.
+  [[gnu::always_inline]] char* ajout(std::size_t n) {
+    char* debut = place_libre(n);
+    fin_ += n;
+    return debut;
+  }
+
+  std::size_t taille_;
+  std::unique_ptr<char[]> octets_;
+  std::size_t fin_ = 0;
 };
+
+// Texts that recur, each written once into the document and copied from there where it recurs:
+// a model of thousands of bars has a few types.
+class Echos {
+ public:
+  explicit Echos(std::size_t nombre) : ecrits_(nombre) {}
+
+  // The text of `cle` (below `nombre`), written by `ecrire` the first time.
+  template <typename Ecrire>
+  void ecrire(Svg& svg, std::size_t cle, const Ecrire& ecrire) {
+    Ecrit& ecrit = ecrits_[cle];
+    if (ecrit.longueur > 0) {
+      svg.repeter(ecrit.debut, ecrit.longueur);
+      return;
+    }
+    const std::size_t debut = svg.taille();
+    ecrire();
+    ecrit = {debut, svg.taille() - debut};
+  }
+
+ private:
+  struct Ecrit {
+    std::size_t debut = 0;
+    std::size_t longueur = 0;  // 0: not written yet
+  };
+  std::vector<Ecrit> ecrits_;
+};
+
+// The same bits give the same text (a -0 or a NaN payload is not the representative's).
+template <std::size_t N>
+bool memes_bits(const std::array<double, N>& a, const std::array<double, N>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+  });
+}
 
 // "1 node", "2 nodes".
 Svg& compte(Svg& svg, std::int64_t nombre, std::string_view singulier, std::string_view pluriel) {
   return svg.entier(nombre).texte(" ").texte(nombre == 1 ? singulier : pluriel);
 }
-
-struct Point {
-  double x = 0;
-  double y = 0;
-};
 
 // The projected model fitted into the drawing's frame, proportions kept, centred. Places are
 // snapped to whole pixels, so that a 2 px line lies on two whole rows or columns of pixels and
@@ -232,6 +334,7 @@ struct Barre {
   std::array<std::size_t, 2> rangs{};  // 0-based slots of its nodes
   bool dessinee = false;               // both nodes are among the nodes
   std::array<Point, 2> bouts{};        // its ends on the canvas, eccentricities included
+  std::array<PlaceEcrite, 2> bouts_ecrits;
   std::array<bool, 2> excentre{};
   double profondeur = 0;  // of its middle, larger toward the eye
   double longueur = 0;    // in the model, between its ends
@@ -364,12 +467,19 @@ std::string_view dernier_composant(std::string_view nom) {
   return barre == std::string_view::npos ? nom : nom.substr(barre + 1);
 }
 
+// Where a support's symbol lies from its node: under it as a rule; a roller or slider whose free
+// direction is up the picture on its left side; a clamp or a partial support on the side away
+// from its bars (a wall at the end of a beam).
+enum class Cote { dessous, gauche, droite, dessus };
+constexpr std::array cotes{Cote::dessous, Cote::gauche, Cote::droite, Cote::dessus};
+
 // What the picture draws of each support.
 struct Appui {
   std::size_t indice = 0;  // its slot, 0-based
   SorteAppui sorte = SorteAppui::encastrement;
   Point place;
-  bool couche = false;  // drawn on its side: its free direction is up the picture
+  PlaceEcrite ecrite;
+  Cote cote = Cote::dessous;
 };
 
 constexpr std::array sortes{SorteAppui::encastrement, SorteAppui::articulation,
@@ -398,8 +508,28 @@ std::optional<std::array<int, 2>> axes_de_vue(Vue vue) {
   }
 }
 
+// The side of a clamp or a partial support: the one of the four that looks most away from the bars
+// that leave its node
+// (`vers_les_barres`: the sum of their directions on the canvas), under the node first among
+// equals and when the bars pull no way.
+Cote cote_d_encastrement(const Point& vers_les_barres) {
+  if (std::hypot(vers_les_barres.x, vers_les_barres.y) < 0.3) return Cote::dessous;
+  const Point loin{-vers_les_barres.x, -vers_les_barres.y};
+  const std::array<double, 4> accord{loin.y, -loin.x, loin.x, -loin.y};
+  Cote meilleur = Cote::dessous;
+  for (const Cote cote : cotes) {
+    if (accord[static_cast<std::size_t>(cote)] >
+        accord[static_cast<std::size_t>(meilleur)] + 1e-9) {
+      meilleur = cote;
+    }
+  }
+  return meilleur;
+}
+
 std::vector<Appui> appuis_du_modele(const Modele& modele, Vue vue, const IndexRangs& rangs_noeuds,
-                                    const std::vector<Point>& places, Comptes& comptes) {
+                                    const std::vector<Point>& places,
+                                    const std::vector<PlaceEcrite>& ecrites,
+                                    const std::vector<Point>& vers_les_barres, Comptes& comptes) {
   const std::optional<int> normale = normale_du_plan(modele);
   const auto axes = axes_de_vue(vue);
   std::vector<Appui> appuis;
@@ -414,16 +544,43 @@ std::vector<Appui> appuis_du_modele(const Modele& modele, Vue vue, const IndexRa
       continue;
     }
     appui.place = places[static_cast<std::size_t>(rang - 1)];
+    appui.ecrite = ecrites[static_cast<std::size_t>(rang - 1)];
     // A roller or slider that holds the picture's width and leaves its height free stands on its
     // side, so that the free direction shows.
     if (axes && (appui.sorte == SorteAppui::rouleau || appui.sorte == SorteAppui::glissiere)) {
       const auto& carap = modele.carap[i];
-      appui.couche = carap[static_cast<std::size_t>((*axes)[0])] != 0.0 &&
-                     carap[static_cast<std::size_t>((*axes)[1])] == 0.0;
+      if (carap[static_cast<std::size_t>((*axes)[0])] != 0.0 &&
+          carap[static_cast<std::size_t>((*axes)[1])] == 0.0) {
+        appui.cote = Cote::gauche;
+      }
+    }
+    // A clamp, or a circle that blocks some of the degrees, says nothing of a direction: it lies
+    // where it hides no bar.
+    if (appui.sorte == SorteAppui::encastrement || appui.sorte == SorteAppui::partiel) {
+      appui.cote = cote_d_encastrement(vers_les_barres[static_cast<std::size_t>(rang - 1)]);
     }
     appuis.push_back(appui);
   }
   return appuis;
+}
+
+// For each node, the sum of the directions on the canvas of the bars that leave it.
+std::vector<Point> vers_les_barres(const std::vector<Barre>& barres,
+                                   const std::vector<Point>& places) {
+  std::vector<Point> sommes(places.size());
+  for (const Barre& barre : barres) {
+    if (!barre.dessinee) continue;
+    const Point& a = places[barre.rangs[0]];
+    const Point& b = places[barre.rangs[1]];
+    const double longueur = std::hypot(b.x - a.x, b.y - a.y);
+    if (longueur == 0) continue;
+    const Point u{(b.x - a.x) / longueur, (b.y - a.y) / longueur};
+    sommes[barre.rangs[0]].x += u.x;
+    sommes[barre.rangs[0]].y += u.y;
+    sommes[barre.rangs[1]].x -= u.x;
+    sommes[barre.rangs[1]].y -= u.y;
+  }
+  return sommes;
 }
 
 // The size of the support symbols: as large as reads well, but the supports' boxes (about 1.6 by
@@ -442,12 +599,28 @@ double rayon_des_noeuds(std::size_t nombre) {
   return std::clamp(std::sqrt(aire / (3.14159 * static_cast<double>(nombre))), 0.8, 2.0);
 }
 
-// A symbol drawn in its own frame: `a` down from the node (or, on its side, to the left), `b`
-// across.
+// A point of a symbol of size s at `noeud`, given in the symbol's own frame: `a` away from the
+// node, `b` across.
+Point place_du_symbole(const Point& noeud, double s, Cote cote, double a, double b) {
+  switch (cote) {
+    case Cote::gauche:
+      return {noeud.x - a * s, noeud.y + b * s};
+    case Cote::droite:
+      return {noeud.x + a * s, noeud.y - b * s};
+    case Cote::dessus:
+      return {noeud.x - b * s, noeud.y - a * s};
+    case Cote::dessous:
+      break;
+  }
+  return {noeud.x + b * s, noeud.y + a * s};
+}
+
+// A symbol drawn in its own frame: `a` away from the node, toward the side it lies on (down as a
+// rule), `b` across.
 class Trace {
  public:
-  Trace(Svg& svg, Point noeud, double s, bool couche)
-      : svg_(svg), noeud_(noeud), s_(s), couche_(couche) {}
+  Trace(Svg& svg, Point noeud, double s, Cote cote)
+      : svg_(svg), noeud_(noeud), s_(s), cote_(cote) {}
 
   Trace& m(double a, double b) { return point("M", a, b); }
   Trace& l(double a, double b) { return point("L", a, b); }
@@ -455,17 +628,18 @@ class Trace {
     svg_.texte("Z");
     return *this;
   }
-  // A circle of radius r (in symbol sizes) as two arcs.
+  // A circle of radius r (in symbol sizes) centred on (a, b), as two arcs from its top.
   Trace& cercle(double a, double b, double r) {
-    m(a, b - r);
+    const Point centre = place(a, b);
+    svg_.texte("M").mesure(centre.x).texte(" ").mesure(centre.y - r * s_);
     svg_.texte("a").mesure(r * s_).texte(" ").mesure(r * s_).texte(" 0 1 0 0 ");
     svg_.mesure(2 * r * s_).texte("a").mesure(r * s_).texte(" ").mesure(r * s_);
     svg_.texte(" 0 1 0 0 ").mesure(-2 * r * s_);
     return *this;
   }
+  [[nodiscard]] double taille() const { return s_; }
   [[nodiscard]] Point place(double a, double b) const {
-    return couche_ ? Point{noeud_.x - a * s_, noeud_.y + b * s_}
-                   : Point{noeud_.x + b * s_, noeud_.y + a * s_};
+    return place_du_symbole(noeud_, s_, cote_, a, b);
   }
 
  private:
@@ -478,16 +652,27 @@ class Trace {
   Svg& svg_;
   Point noeud_;
   double s_;
-  bool couche_;
+  Cote cote_;
 };
 
-// The outline of each kind, as engineers draw them: a clamp block; a hinge triangle on the
+// A clamp is hatched where the hatches stand apart; smaller, it is a solid block.
+bool hachures(double s) {
+  return s >= 6;
+}
+
+// The outline of each kind, as engineers draw them: a hatched clamp; a hinge triangle on the
 // ground; a smaller triangle on two rollers; a sleeve between two rails; a circle, labelled with
 // what it blocks; a spring to the ground.
 void contour(Trace& t, SorteAppui sorte) {
   switch (sorte) {
     case SorteAppui::encastrement:
-      t.m(0, -0.8).l(0.4, -0.8).l(0.4, 0.8).l(0, 0.8).z();
+      if (!hachures(t.taille())) {
+        t.m(0, -0.8).l(0.4, -0.8).l(0.4, 0.8).l(0, 0.8).z();
+        return;
+      }
+      // The ground the member is built into: a heavy line, hatched on the ground's side.
+      t.m(0, -0.8).l(0.15, -0.8).l(0.15, 0.8).l(0, 0.8).z();
+      for (double b = -0.45; b < 0.85; b += 0.3125) t.m(0.15, b).l(0.5, b - 0.35);
       return;
     case SorteAppui::articulation:
       t.m(0, 0).l(1, -0.5).l(1, 0.5).z().m(1, -0.8).l(1, 0.8);
@@ -510,10 +695,10 @@ void contour(Trace& t, SorteAppui sorte) {
   }
 }
 
-std::string_view style_sorte(SorteAppui sorte) {
+std::string_view style_sorte(SorteAppui sorte, double s) {
   switch (sorte) {
     case SorteAppui::encastrement:
-      return " fill=\"#000000\" stroke=\"none\"";
+      return hachures(s) ? " fill=\"#000000\"" : " fill=\"#000000\" stroke=\"none\"";
     case SorteAppui::elastique:
       return " fill=\"none\"";
     default:
@@ -549,10 +734,18 @@ void ecrire_ce_qui_tient(Svg& svg, const Modele& modele, const Appui& appui) {
   if (premier) svg.texte("no stiffness");
 }
 
+// Two supports that hold the same flag and the same values, bit for bit, are written alike.
+bool meme_appui(const Modele& modele, std::size_t a, std::size_t b) {
+  return a < modele.carap.size() && b < modele.carap.size() &&
+         (modele.parfait[a] != 0) == (modele.parfait[b] != 0) &&
+         memes_bits(modele.carap[a], modele.carap[b]);
+}
+
 // The id of a kind's symbol, drawn once in the picture's definitions: "appui-roller",
-// "appui-roller-couche" on its side.
-void id_symbole(Svg& svg, SorteAppui sorte, bool couche) {
-  svg.texte("appui-").texte(nom_sorte_appui(sorte)).texte(couche ? "-couche" : "");
+// "appui-roller-gauche" on the left of its node.
+void id_symbole(Svg& svg, SorteAppui sorte, Cote cote) {
+  constexpr std::array<std::string_view, 4> suffixes{"", "-gauche", "-droite", "-dessus"};
+  svg.texte("appui-").texte(nom_sorte_appui(sorte)).texte(suffixes[static_cast<std::size_t>(cote)]);
 }
 
 // Each kind's symbol is drawn once, around the origin, and every support is a use of it at its
@@ -565,43 +758,53 @@ void ecrire_appuis(Svg& svg, const Modele& modele, const TypesZab& types,
       .mesure(std::max(7.0, 0.7 * s))
       .texte("\">\n<defs>\n");
   for (const SorteAppui sorte : sortes) {
-    for (const bool couche : {false, true}) {
+    for (const Cote cote : cotes) {
       const bool utilise = std::any_of(appuis.begin(), appuis.end(), [&](const Appui& a) {
-        return a.sorte == sorte && a.couche == couche;
+        return a.sorte == sorte && a.cote == cote;
       });
       if (!utilise) continue;
       svg.texte("<path id=\"");
-      id_symbole(svg, sorte, couche);
+      id_symbole(svg, sorte, cote);
       svg.texte("\" d=\"");
-      Trace trace(svg, {0, 0}, s, couche);
+      Trace trace(svg, {0, 0}, s, cote);
       contour(trace, sorte);
       svg.texte("\"/>\n");
     }
   }
   svg.texte("</defs>\n");
+  Echos echos(types.appuis.representants.size());
   for (const SorteAppui sorte : sortes) {
     bool ouvert = false;
     for (const Appui& appui : appuis) {
       if (appui.sorte != sorte) continue;
       if (!ouvert) {
         svg.texte("<g class=\"").texte(nom_sorte_appui(sorte)).texte("\"");
-        svg.texte(style_sorte(sorte)).texte(">\n");
+        svg.texte(style_sorte(sorte, s)).texte(">\n");
         ouvert = true;
       }
       svg.texte("<use xlink:href=\"#");
-      id_symbole(svg, sorte, appui.couche);
-      svg.texte("\"").attribut("x", appui.place.x).attribut("y", appui.place.y);
+      id_symbole(svg, sorte, appui.cote);
+      svg.texte("\"").place("x", "y", appui.ecrite);
       svg.texte("><title>support ").entier(modele.nuap[appui.indice]).texte(": node ");
       svg.entier(modele.nunoap[appui.indice]).texte(", ");
-      svg.type("APP", type_du_rang(types.appuis, 1 + static_cast<std::int32_t>(appui.indice)));
-      svg.texte(", ");
-      ecrire_ce_qui_tient(svg, modele, appui);
+      const std::int32_t type =
+          type_du_rang(types.appuis, 1 + static_cast<std::int32_t>(appui.indice));
+      svg.type("APP", type).texte(", ");
+      // The supports of a type block the same: its text is written once.
+      const auto t = static_cast<std::size_t>(type - 1);
+      if (type > 0 && t < types.appuis.representants.size() &&
+          meme_appui(modele, appui.indice,
+                     static_cast<std::size_t>(types.appuis.representants[t] - 1))) {
+        echos.ecrire(svg, t, [&] { ecrire_ce_qui_tient(svg, modele, appui); });
+      } else {
+        ecrire_ce_qui_tient(svg, modele, appui);
+      }
       svg.texte("</title></use>\n");
       // A partial support's circle says what it blocks, when there is room to read it.
       if (sorte == SorteAppui::partiel && s >= 8) {
-        const Trace trace(svg, appui.place, s, appui.couche);
-        const Point p = trace.place(0.55, 0.4);
-        svg.texte("<text stroke=\"none\" fill=\"#000000\"").attribut("x", p.x);
+        // Right of the circle, on whatever side of the node the circle lies.
+        const Point p = place_du_symbole(appui.place, s, appui.cote, 0.55, 0);
+        svg.texte("<text stroke=\"none\" fill=\"#000000\"").attribut("x", p.x + 0.4 * s);
         svg.attribut("y", p.y + 0.3 * s).texte(">");
         svg.texte(sans_blancs(degres_bloques(modele.carap[appui.indice]))).texte("</text>\n");
       }
@@ -743,6 +946,10 @@ void ligne(Svg& svg, const Point& a, const Point& b) {
   svg.attribut("y2", b.y);
 }
 
+void ligne(Svg& svg, const PlaceEcrite& a, const PlaceEcrite& b) {
+  svg.texte("<line").place("x1", "y1", a).place("x2", "y2", b);
+}
+
 // Far to near; in an axonometric view the nearer bars are thicker, and (for a model small enough)
 // a nearer bar cuts a white gap through the bars behind it, so that depth reads.
 void ecrire_barres(Svg& svg, const std::vector<Barre>& barres,
@@ -774,7 +981,7 @@ void ecrire_barres(Svg& svg, const std::vector<Barre>& barres,
       svg.texte(" stroke=\"#FFFFFF\" stroke-width=\"").mesure(largeur + 2 * marge_coupure);
       svg.texte("\"/>\n");
     }
-    ligne(svg, barre.bouts[0], barre.bouts[1]);
+    ligne(svg, barre.bouts_ecrits[0], barre.bouts_ecrits[1]);
     svg.texte(" stroke=\"").texte(legende.couleur_de(barre)).texte("\"/>\n");
   }
   if (largeur_ouverte >= 0) svg.texte("</g>\n");
@@ -783,7 +990,7 @@ void ecrire_barres(Svg& svg, const std::vector<Barre>& barres,
 
 // An eccentric end: a short thin offset from the node to where the bar starts.
 void ecrire_excentrements(Svg& svg, const std::vector<Barre>& barres,
-                          const std::vector<Point>& places) {
+                          const std::vector<PlaceEcrite>& ecrites) {
   const bool aucun = std::none_of(barres.begin(), barres.end(), [](const Barre& b) {
     return b.dessinee && (b.excentre[0] || b.excentre[1]);
   });
@@ -793,7 +1000,7 @@ void ecrire_excentrements(Svg& svg, const std::vector<Barre>& barres,
     if (!barre.dessinee) continue;
     for (std::size_t cote = 0; cote < 2; ++cote) {
       if (!barre.excentre[cote]) continue;
-      ligne(svg, places[barre.rangs[cote]], barre.bouts[cote]);
+      ligne(svg, ecrites[barre.rangs[cote]], barre.bouts_ecrits[cote]);
       svg.texte("/>\n");
     }
   }
@@ -811,8 +1018,7 @@ void valeurs(Svg& svg, const std::array<std::string_view, N>& noms,
 }
 
 // The values of the records of one kind, written once for each type: the bars of a type hold
-// the same values as its first member (bit for bit, checked), and a model of thousands of bars
-// has a few types.
+// the same values as its first member (bit for bit, checked).
 template <std::size_t N>
 class TextesDesTypes {
  public:
@@ -821,38 +1027,25 @@ class TextesDesTypes {
       : regroupement_(regroupement),
         lignes_(lignes),
         noms_(noms),
-        textes_(regroupement.representants.size()) {}
+        echos_(regroupement.representants.size()) {}
 
   // The values of record `rang` (1-based), of type `type`.
   void ecrire(Svg& svg, std::int32_t type, std::int32_t rang) {
     const auto& ligne = lignes_[static_cast<std::size_t>(rang - 1)];
     const auto t = static_cast<std::size_t>(type - 1);
-    if (type <= 0 || t >= textes_.size()) {
+    if (type <= 0 || t >= regroupement_.representants.size() ||
+        !memes_bits(ligne, lignes_[static_cast<std::size_t>(regroupement_.representants[t] - 1)])) {
       valeurs(svg, noms_, ligne);
       return;
     }
-    const auto& modele = lignes_[static_cast<std::size_t>(regroupement_.representants[t] - 1)];
-    // The same bits give the same text (a -0 or a NaN payload is not the representative's).
-    const auto memes_bits = [](double a, double b) {
-      return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-    };
-    if (!std::equal(ligne.begin(), ligne.end(), modele.begin(), memes_bits)) {
-      valeurs(svg, noms_, ligne);
-      return;
-    }
-    if (textes_[t].empty()) {
-      Svg texte(16 * N);
-      valeurs(texte, noms_, ligne);
-      textes_[t] = texte.liberer();
-    }
-    svg.texte(textes_[t]);
+    echos_.ecrire(svg, t, [&] { valeurs(svg, noms_, ligne); });
   }
 
  private:
   const Regroupement& regroupement_;
   const std::vector<std::array<double, N>>& lignes_;
   std::array<std::string_view, N> noms_;
-  std::vector<std::string> textes_;
+  Echos echos_;
 };
 
 // The tooltips of the bars, on invisible strokes 8 px wide over them: the pointer need not find
@@ -865,7 +1058,7 @@ void ecrire_survols(Svg& svg, const Modele& modele, const TypesZab& types,
   svg.mesure(largeur_survol).texte("\" stroke-linecap=\"round\">\n");
   for (const Barre& barre : barres) {
     if (!barre.dessinee) continue;
-    ligne(svg, barre.bouts[0], barre.bouts[1]);
+    ligne(svg, barre.bouts_ecrits[0], barre.bouts_ecrits[1]);
     svg.texte("><title>element ").entier(barre.numero).texte(": nodes ");
     svg.entier(barre.noeuds[0]).texte(" to ").entier(barre.noeuds[1]);
     svg.texte(", section ").type("SEC", barre.section).texte(", material ");
@@ -890,13 +1083,14 @@ void ecrire_survols(Svg& svg, const Modele& modele, const TypesZab& types,
   svg.texte("</g>\n");
 }
 
-void ecrire_noeuds(Svg& svg, const Modele& modele, const std::vector<Point>& places, double rayon,
-                   const Marques& marques) {
+void ecrire_noeuds(Svg& svg, const Modele& modele, const std::vector<PlaceEcrite>& ecrites,
+                   double rayon, const Marques& marques) {
   svg.texte("<g id=\"noeuds\" fill=\"").texte(noir).texte("\">\n");
-  for (std::size_t i = 0; i < places.size(); ++i) {
+  const Mesure r(rayon);
+  for (std::size_t i = 0; i < ecrites.size(); ++i) {
     const auto& c = modele.coor[i];
-    svg.texte("<circle").attribut("cx", places[i].x).attribut("cy", places[i].y);
-    svg.attribut("r", rayon).texte("><title>node ").entier(modele.nuno[i]).texte(": ");
+    svg.texte("<circle").place("cx", "cy", ecrites[i]).texte(" r=\"").texte(r.texte()).texte("\"");
+    svg.texte("><title>node ").entier(modele.nuno[i]).texte(": ");
     svg.valeur(c[0]).texte(", ").valeur(c[1]).texte(", ").valeur(c[2]);
     if (const std::string* marque = marques.de(Marque::Objet::noeud, modele.nuno[i])) {
       svg.texte("; warning: ").xml(*marque);
@@ -957,10 +1151,11 @@ std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
   }
   for (const Appui& appui : appuis) {
     // A slider's rails lie on both sides of its node; every other symbol on one side.
-    const double avant = appui.sorte == SorteAppui::glissiere ? 0.5 * s : 0;
-    const Point& p = appui.place;
-    occupation.prendre(appui.couche ? Boite{p.x - s, p.y - 0.8 * s, p.x + avant, p.y + 0.8 * s}
-                                    : Boite{p.x - 0.8 * s, p.y - avant, p.x + 0.8 * s, p.y + s});
+    const double avant = appui.sorte == SorteAppui::glissiere ? 0.5 : 0;
+    const Point a = place_du_symbole(appui.place, s, appui.cote, -avant, -0.8);
+    const Point b = place_du_symbole(appui.place, s, appui.cote, 1, 0.8);
+    occupation.prendre(
+        {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
   }
   const double h = 1.05 * taille_numeros;
   std::vector<Numero> noeuds;
@@ -968,22 +1163,40 @@ std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
   for (std::size_t i = 0; i < places.size(); ++i) {
     par_place.push_back({{places[i].x, places[i].y}, modele.nuno[i]});
   }
+  // The bars that end at each place: a node's number is not struck through by its own bars.
+  std::map<Cle2, std::vector<std::array<Point, 2>>> barres_au_noeud;
+  for (const Barre& barre : barres) {
+    if (!barre.dessinee) continue;
+    for (const Point& bout : barre.bouts) barres_au_noeud[{bout.x, bout.y}].push_back(barre.bouts);
+  }
+  const std::vector<std::array<Point, 2>> aucune;
   for (const auto& [cle, texte] : joindre(par_place)) {
     const double w = largeur_texte(texte, taille_numeros);
     const Point p{cle[0], cle[1]};
+    const auto trouvees = barres_au_noeud.find(cle);
+    const auto& siennes = trouvees == barres_au_noeud.end() ? aucune : trouvees->second;
+    const auto degagee = [&](const Boite& b) {
+      return std::none_of(siennes.begin(), siennes.end(), [&](const std::array<Point, 2>& t) {
+        return segment_traverse(b, t[0].x, t[0].y, t[1].x, t[1].y, largeur_barre_pres / 2);
+      });
+    };
     // Up and to the right first, clear of the supports under the nodes; then a support's size
-    // farther out, past a symbol that covers the node.
+    // farther out, past a symbol that covers the node. A place clear of the node's bars first;
+    // when the bars leave none, a place over one of them rather than no number.
     bool place = false;
-    for (const double d : {rayon + 2, rayon + 2 + s}) {
-      for (const auto& [dx, dy] : std::array<std::pair<double, double>, 8>{
-               {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}}}) {
-        const Point c{p.x + dx * (d + w / 2), p.y + dy * (d + h / 2)};
-        const Boite b = boite_centree(c, w, h);
-        if (!occupation.libre(b)) continue;
-        occupation.prendre(b);
-        noeuds.push_back({texte, debut_du_texte(b)});
-        place = true;
-        break;
+    for (const bool hors_des_barres : {true, false}) {
+      for (const double d : {rayon + 2, rayon + 2 + s}) {
+        for (const auto& [dx, dy] : std::array<std::pair<double, double>, 8>{
+                 {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {0, -1}, {0, 1}, {1, 0}, {-1, 0}}}) {
+          const Point c{p.x + dx * (d + w / 2), p.y + dy * (d + h / 2)};
+          const Boite b = boite_centree(c, w, h);
+          if (!occupation.libre(b) || (hors_des_barres && !degagee(b))) continue;
+          occupation.prendre(b);
+          noeuds.push_back({texte, debut_du_texte(b)});
+          place = true;
+          break;
+        }
+        if (place) break;
       }
       if (place) break;
     }
@@ -1113,10 +1326,13 @@ void ecrire_legende(Svg& svg, const Modele& modele, const TypesZab& types, const
     const std::int64_t nombre = comptes.par_sorte[static_cast<std::size_t>(sorte)];
     if (nombre == 0) continue;
     y += 22;
-    svg.texte("<path").texte(style_sorte(sorte));
-    if (sorte != SorteAppui::encastrement) svg.texte(" stroke=\"#000000\" stroke-width=\"1.2\"");
+    svg.texte("<path").texte(style_sorte(sorte, taille_appui_legende));
+    if (sorte != SorteAppui::encastrement || hachures(taille_appui_legende)) {
+      svg.texte(" stroke=\"#000000\" stroke-width=\"1.2\"");
+    }
     svg.texte(" d=\"");
-    Trace trace(svg, {legende_x + 12, sorte == SorteAppui::glissiere ? y - 6 : y - 12}, 12, false);
+    Trace trace(svg, {legende_x + 12, sorte == SorteAppui::glissiere ? y - 6 : y - 12},
+                taille_appui_legende, Cote::dessous);
     contour(trace, sorte);
     svg.texte("\"/>\n<text").attribut("x", legende_x + 32).attribut("y", y).texte(">");
     svg.texte(nom_sorte_appui(sorte)).texte(": ").entier(nombre).texte("</text>\n");
@@ -1180,11 +1396,20 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types, const Dema
   std::vector<Point> places(noeuds.size());
   std::transform(noeuds.begin(), noeuds.end(), places.begin(),
                  [&](const Projete& p) { return cadrage.ecran(p); });
+  std::vector<PlaceEcrite> ecrites(places.size());
+  std::transform(places.begin(), places.end(), ecrites.begin(),
+                 [](const Point& p) { return PlaceEcrite(p); });
   for (Barre& barre : barres) {
     if (!barre.dessinee) continue;
     for (std::size_t cote = 0; cote < 2; ++cote) {
-      barre.bouts[cote] = barre.excentre[cote] ? cadrage.ecran(bouts[barre.indice][cote])
-                                               : places[barre.rangs[cote]];
+      const std::size_t rang = barre.rangs[cote];
+      if (!barre.excentre[cote]) {
+        barre.bouts[cote] = places[rang];
+        barre.bouts_ecrits[cote] = ecrites[rang];
+        continue;
+      }
+      barre.bouts[cote] = cadrage.ecran(bouts[barre.indice][cote]);
+      barre.bouts_ecrits[cote] = PlaceEcrite(barre.bouts[cote]);
     }
   }
 
@@ -1195,7 +1420,8 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types, const Dema
   Comptes comptes;
   comptes.barres_absentes =
       std::count_if(barres.begin(), barres.end(), [](const Barre& b) { return !b.dessinee; });
-  const std::vector<Appui> appuis = appuis_du_modele(modele, vue, rangs_noeuds, places, comptes);
+  const std::vector<Appui> appuis = appuis_du_modele(modele, vue, rangs_noeuds, places, ecrites,
+                                                     vers_les_barres(barres, places), comptes);
   const double s = taille_des_appuis(appuis.size());
   const double rayon = rayon_des_noeuds(places.size());
   const Marques marques = marques_par_objet(marques_dessin);
@@ -1207,9 +1433,9 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types, const Dema
   ecrire_halos(svg, barres, places, modele, marques, comptes);
   ecrire_barres(svg, barres, ordre, legende, axonometrique(vue),
                 axonometrique(vue) && modele.nele <= coupures_jusqu_a);
-  ecrire_excentrements(svg, barres, places);
+  ecrire_excentrements(svg, barres, ecrites);
   ecrire_survols(svg, modele, types, barres, marques);
-  ecrire_noeuds(svg, modele, places, rayon, marques);
+  ecrire_noeuds(svg, modele, ecrites, rayon, marques);
   if (numeros_voulus(modele, demande.etiquettes)) {
     const auto [de_noeuds, de_barres] = placer_numeros(modele, barres, places, rayon, appuis, s);
     ecrire_numeros(svg, de_noeuds, de_barres);

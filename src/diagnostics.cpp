@@ -10,6 +10,7 @@
 #include "console.h"
 #include "modele.h"
 #include "place.h"
+#include "premiers.h"
 #include "regroupements.h"
 
 namespace wyrzab {
@@ -92,11 +93,6 @@ std::string_view sans_blancs(std::string_view texte) {
   const auto debut = texte.find_first_not_of(' ');
   if (debut == std::string_view::npos) return {};
   return texte.substr(debut, texte.find_last_not_of(' ') - debut + 1);
-}
-
-template <typename T>
-std::span<const T> premiers(const std::vector<T>& tableau, int n) {
-  return std::span<const T>(tableau).first(static_cast<std::size_t>(std::max(n, 0)));
 }
 
 }  // namespace

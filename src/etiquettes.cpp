@@ -26,6 +26,27 @@ bool se_chevauchent(const Boite& a, const Boite& b) {
   return a.gauche < b.droite && b.gauche < a.droite && a.haut < b.bas && b.haut < a.bas;
 }
 
+bool segment_traverse(const Boite& boite, double x1, double y1, double x2, double y2,
+                      double marge) {
+  // The part of the segment, from t0 to t1 along it, that each side of the box keeps.
+  double t0 = 0;
+  double t1 = 1;
+  const auto garder = [&](double p, double q) {
+    if (p == 0) return q > 0;  // parallel to that side: inside it or not at all
+    const double t = q / p;
+    if (p < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  return garder(-dx, x1 - (boite.gauche - marge)) && garder(dx, boite.droite + marge - x1) &&
+         garder(-dy, y1 - (boite.haut - marge)) && garder(dy, boite.bas + marge - y1) && t0 < t1;
+}
+
 double largeur_texte(std::string_view texte, double taille) {
   return static_cast<double>(caracteres(texte)) * em_par_caractere * taille;
 }

@@ -21,6 +21,11 @@ struct Boite {
 // Boxes that only touch along an edge do not overlap.
 [[nodiscard]] bool se_chevauchent(const Boite& a, const Boite& b);
 
+// Whether the segment from (x1, y1) to (x2, y2) passes through the box grown by `marge` on each
+// side: a line of width 2 marge crosses the box. An end inside counts; touching an edge does not.
+[[nodiscard]] bool segment_traverse(const Boite& boite, double x1, double y1, double x2, double y2,
+                                    double marge = 0);
+
 // The advance of a text of `taille` units: at most 0.64 em a character (digits are 0.636 em in
 // the widest common sans-serif face), characters counted as UTF-8 sequences.
 [[nodiscard]] double largeur_texte(std::string_view texte, double taille);

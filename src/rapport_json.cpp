@@ -14,6 +14,7 @@
 
 #include "appuis.h"
 #include "diagnostics.h"
+#include "premiers.h"
 #include "regroupements.h"
 #include "wyrzab.h"
 
@@ -97,20 +98,6 @@ constexpr std::array<const char*, 6> noms_degres{"Dx", "Dy", "Dz", "Rx", "Ry", "
 constexpr std::array<const char*, 6> noms_section{"ax", "ay", "az", "ix", "iy", "iz"};
 constexpr std::array<const char*, 4> noms_materiau{"er", "mu", "poids", "dila"};
 constexpr std::array<const char*, 6> noms_contraintes{"tfx", "tfy", "tfz", "tmx", "tmy", "tmz"};
-
-template <typename T>
-std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
-  return std::span<const T>(tableau).first(
-      std::min(static_cast<std::size_t>(std::max(compte, 0)), tableau.size()));
-}
-
-// "APP00001", "SEC00012", as the zab file names its types.
-std::string nom_de_type(std::string_view prefixe, std::int64_t type) {
-  std::string chiffres = en_chiffres(type);
-  std::string nom(prefixe);
-  if (chiffres.size() < 5) nom.append(5 - chiffres.size(), '0');
-  return nom + chiffres;
-}
 
 template <std::size_t N>
 Json valeurs_nommees(const std::array<const char*, N>& noms, std::span<const double> valeurs) {
@@ -281,19 +268,8 @@ void barres(Ecrivain& sortie, const Modele& modele, const TypesZab* types) {
   sortie.fin_liste();
 }
 
-// The members of each type (index t-1), by the numbers of their rows, in row order.
-std::vector<std::vector<std::int32_t>> membres(const Regroupement& regroupement,
-                                               std::span<const std::int32_t> numeros) {
-  std::vector<std::vector<std::int32_t>> par_type(regroupement.representants.size());
-  for (std::size_t i = 0; i < numeros.size() && i < regroupement.types.size(); ++i) {
-    const std::int32_t type = regroupement.types[i];
-    if (type > 0) par_type[static_cast<std::size_t>(type - 1)].push_back(numeros[i]);
-  }
-  return par_type;
-}
-
 Json types_appuis(const Modele& modele, const Regroupement& regroupement) {
-  const auto par_type = membres(regroupement, premiers(modele.nuap, modele.napp));
+  const auto par_type = membres_des_types(regroupement, premiers(modele.nuap, modele.napp));
   Json liste = Json::array();
   for (std::size_t t = 0; t < par_type.size(); ++t) {
     const auto k = static_cast<std::size_t>(regroupement.representants[t] - 1);
@@ -310,7 +286,7 @@ Json types_appuis(const Modele& modele, const Regroupement& regroupement) {
 
 Json types_sections(const Modele& modele, const Regroupement& regroupement,
                     std::span<const EtatContrainte> etats) {
-  const auto par_type = membres(regroupement, premiers(modele.nuelc, modele.nele));
+  const auto par_type = membres_des_types(regroupement, premiers(modele.nuelc, modele.nele));
   Json liste = Json::array();
   for (std::size_t t = 0; t < par_type.size(); ++t) {
     const auto k = static_cast<std::size_t>(regroupement.representants[t] - 1);
@@ -329,7 +305,7 @@ Json types_sections(const Modele& modele, const Regroupement& regroupement,
 }
 
 Json materiaux(const Modele& modele, const Regroupement& regroupement) {
-  const auto par_type = membres(regroupement, premiers(modele.nuelm, modele.nele));
+  const auto par_type = membres_des_types(regroupement, premiers(modele.nuelm, modele.nele));
   Json liste = Json::array();
   for (std::size_t t = 0; t < par_type.size(); ++t) {
     const auto k = static_cast<std::size_t>(regroupement.representants[t] - 1);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -289,6 +290,25 @@ std::vector<EtatContrainte> chercher_etats_contrainte(std::span<const std::int32
     etats.push_back({static_cast<std::int32_t>(p + 1), sections.types[k], rencontre.ligne});
   }
   return etats;
+}
+
+std::vector<std::vector<std::int32_t>> membres_des_types(const Regroupement& regroupement,
+                                                         std::span<const std::int32_t> numeros) {
+  std::vector<std::vector<std::int32_t>> par_type(regroupement.representants.size());
+  for (std::size_t i = 0; i < numeros.size() && i < regroupement.types.size(); ++i) {
+    const std::int32_t type = regroupement.types[i];
+    if (type > 0) par_type[static_cast<std::size_t>(type - 1)].push_back(numeros[i]);
+  }
+  return par_type;
+}
+
+std::string nom_de_type(std::string_view prefixe, std::int64_t type) {
+  std::array<char, 24> chiffres{};
+  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), type).ptr;
+  const auto taille = static_cast<std::size_t>(fin - chiffres.data());
+  std::string nom(prefixe);
+  if (taille < 5) nom.append(5 - taille, '0');
+  return nom.append(chiffres.data(), taille);
 }
 
 }  // namespace wyrzab

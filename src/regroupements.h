@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "modele.h"
@@ -29,6 +31,14 @@ template <std::size_t N>
 extern template Regroupement regrouper<4>(std::span<const std::array<double, 4>>);
 extern template Regroupement regrouper<6>(std::span<const std::array<double, 6>>);
 extern template Regroupement regrouper<21>(std::span<const std::array<double, 21>>);
+
+// The members of each type (index t-1): the numbers of its rows, in row order; `numeros` holds the
+// number of row i at index i-1. Rows of type 0 belong to none.
+[[nodiscard]] std::vector<std::vector<std::int32_t>> membres_des_types(
+    const Regroupement& regroupement, std::span<const std::int32_t> numeros);
+
+// A type as the zab file names it: ("APP", 1) -> "APP00001", ("SEC", 123456) -> "SEC123456".
+[[nodiscard]] std::string nom_de_type(std::string_view prefixe, std::int64_t type);
 
 // The position search of `uti_rang_valeur_v_e` over one list, answered from an index built once.
 class IndexRangs {

@@ -7,40 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "premiers.h"
+
 namespace wyrzab {
 
 namespace {
-
-template <typename T>
-std::span<const T> premiers(const std::vector<T>& tableau, int n) {
-  return std::span<const T>(tableau).first(
-      std::min(static_cast<std::size_t>(std::max(n, 0)), tableau.size()));
-}
-
-// "APP00001", "SEC00012".
-std::string nom_de_type(std::string_view prefixe, std::int64_t type) {
-  std::string chiffres = en_chiffres(type);
-  std::string nom(prefixe);
-  if (chiffres.size() < 5) nom.append(5 - chiffres.size(), '0');
-  return nom + chiffres;
-}
-
-// The members of each type (index t-1), by their numbers.
-std::vector<std::vector<std::int32_t>> membres(const Regroupement& regroupement,
-                                               std::span<const std::int32_t> numeros) {
-  std::vector<std::vector<std::int32_t>> par_type(regroupement.representants.size());
-  for (std::size_t i = 0; i < numeros.size() && i < regroupement.types.size(); ++i) {
-    const std::int32_t type = regroupement.types[i];
-    if (type > 0) par_type[static_cast<std::size_t>(type - 1)].push_back(numeros[i]);
-  }
-  return par_type;
-}
 
 void ajouter_types(std::string& texte, std::string_view titre, std::string_view prefixe,
                    std::string_view membres_de, const Regroupement& regroupement,
                    std::span<const std::int32_t> numeros,
                    const std::vector<std::string>& descriptions = {}) {
-  const auto par_type = membres(regroupement, numeros);
+  const auto par_type = membres_des_types(regroupement, numeros);
   ((texte += titre) += ": ") += en_chiffres(static_cast<std::int64_t>(par_type.size())) + '\n';
   for (std::size_t t = 0; t < par_type.size(); ++t) {
     texte += "  " + nom_de_type(prefixe, static_cast<std::int64_t>(t + 1));

@@ -19,6 +19,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "console.h"
+#include "lire_donnees_wyr.h"
+
 namespace wyrzab::test {
 
 std::string lire_fichier(const std::filesystem::path& chemin) {
@@ -59,6 +62,15 @@ std::filesystem::path chemin_fixture(std::string_view nom) {
 
 std::string fixture(std::string_view nom) {
   return lire_fichier(chemin_fixture(nom));
+}
+
+Modele modele_lu(std::string_view texte) {
+  FichierWyr fichier(texte);
+  std::ostringstream ecran;
+  Console console(ecran);
+  Modele modele;
+  lire_donnees_wyr(fichier, console, modele);
+  return modele;
 }
 
 DossierTemporaire::DossierTemporaire() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fichier_wyr.h"
+#include "modele.h"
 
 namespace wyrzab::test {
 
@@ -58,6 +59,9 @@ std::string lire_fichier(const std::filesystem::path& chemin);
 void ecrire_fichier(const std::filesystem::path& chemin, std::string_view octets);
 std::string fixture(std::string_view nom);  // bytes of tests/fixtures/<nom>
 std::filesystem::path chemin_fixture(std::string_view nom);
+
+// The model read from `texte` as the converter reads it, its console lines set aside.
+Modele modele_lu(std::string_view texte);
 
 // A fresh folder, removed with its content at the end of the test.
 class DossierTemporaire {

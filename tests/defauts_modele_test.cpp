@@ -3,34 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "aides_test.h"
-#include "console.h"
 #include "diagnostics.h"
-#include "fichier_wyr.h"
-#include "lire_donnees_wyr.h"
 #include "modele.h"
 
 namespace wyrzab {
 namespace {
 
-Modele lire_modele(std::string_view texte) {
-  FichierWyr fichier(texte);
-  std::ostringstream ecran;
-  Console console(ecran);
-  Modele modele;
-  lire_donnees_wyr(fichier, console, modele);
-  return modele;
-}
-
 // Every fault of the kind the conversion lets through, at its record, a note at the first of a
 // number given twice.
 TEST(SignalerDefautsModele, EachFaultAtItsRecord) {
   Diagnostics diagnostics;
-  signaler_defauts_modele(lire_modele(test::fixture("defauts_modele.wyr")), diagnostics);
+  signaler_defauts_modele(test::modele_lu(test::fixture("defauts_modele.wyr")), diagnostics);
   EXPECT_EQ(
       diagnostics.lignes_avertissements("m"),
       "wyrzab: m:6: warning: node 3 is given twice: the zab file will hold two nodes 3\n"
@@ -70,7 +57,7 @@ TEST(SignalerDefautsModele, EachFaultAtItsRecord) {
 // one place are both marked.
 TEST(SignalerDefautsModele, MarksTheNodeOrBarEachWarningNames) {
   Diagnostics diagnostics;
-  signaler_defauts_modele(lire_modele(test::fixture("doublon_barre_nulle.wyr")), diagnostics);
+  signaler_defauts_modele(test::modele_lu(test::fixture("doublon_barre_nulle.wyr")), diagnostics);
   const auto marques = diagnostics.marques();
   using enum Marque::Objet;
   const std::vector<Marque> attendues{
@@ -80,9 +67,9 @@ TEST(SignalerDefautsModele, MarksTheNodeOrBarEachWarningNames) {
   EXPECT_EQ(marques.avertissements, 2);
 
   Diagnostics confondus;
-  signaler_defauts_modele(lire_modele("noeuds 3\n1 0. 0. 0.\n2 1. 0. 0.\n3 -0. 0. 0.\n"
-                                      "appuis 1\n1 1 Dx\nbarres 1\n1 1 2 0. 0.\n"
-                                      "1 1. 1. 1. 1. 1. 1.\nMATERIAUX\n1 1. 0.5 1. 1.\n"),
+  signaler_defauts_modele(test::modele_lu("noeuds 3\n1 0. 0. 0.\n2 1. 0. 0.\n3 -0. 0. 0.\n"
+                                          "appuis 1\n1 1 Dx\nbarres 1\n1 1 2 0. 0.\n"
+                                          "1 1. 1. 1. 1. 1. 1.\nMATERIAUX\n1 1. 0.5 1. 1.\n"),
                           confondus);
   const auto deux = confondus.marques();
   ASSERT_EQ(deux.marques.size(), 3U);  // both nodes at one place, then node 3 unused
@@ -102,13 +89,13 @@ TEST(SignalerDefautsModele, NothingForACleanModel) {
         std::string("noeuds 2\n1 0. 0. 0.\n2 1. 0. 0.\nappuis 1\n1 1 Dx\nbarres 1\n1 1 2 0. 0.\n"
                     "1 1. 1. 1. 1. 1. 1. 1. 1. 1. 1. 1.\nMATERIAUX\n1 1. -0.99 1. 1.\n")}) {
     Diagnostics diagnostics;
-    signaler_defauts_modele(lire_modele(texte), diagnostics);
+    signaler_defauts_modele(test::modele_lu(texte), diagnostics);
     EXPECT_EQ(diagnostics.lignes_avertissements("m"), "") << texte;
   }
   Diagnostics joints;
-  signaler_defauts_modele(lire_modele("noeuds 2\n1 0. 0. 0.\n2 0. 0. 0.\nappuis 1\n1 1 Dx\n"
-                                      "barres 1\n1 2 1 0. 0.\n1 1. 1. 1. 1. 1. 1.\nMATERIAUX\n"
-                                      "1 1. 0.3 1. 1.\n"),
+  signaler_defauts_modele(test::modele_lu("noeuds 2\n1 0. 0. 0.\n2 0. 0. 0.\nappuis 1\n1 1 Dx\n"
+                                          "barres 1\n1 2 1 0. 0.\n1 1. 1. 1. 1. 1. 1.\nMATERIAUX\n"
+                                          "1 1. 0.3 1. 1.\n"),
                           joints);
   EXPECT_EQ(
       joints.lignes_avertissements("m"),

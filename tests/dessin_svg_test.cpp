@@ -228,8 +228,9 @@ TEST(DessinSvg, ColoursOfBarsSupportsAndLegend) {
                    "bar 1, a type of one bar");
   attendre_couleur(image, sur_la_barre(noeuds[2], noeuds[3]), bleu, "bar 2, the most used type");
   attendre_couleur(image, milieu(noeuds[1], noeuds[3]), blanc, "inside the frame");
-  // The clamp block under node 1, beside the node; the spring's ground line under node 2.
-  attendre_couleur(image, {noeuds[1].x + 8, noeuds[1].y + 4}, noir, "fixed support");
+  // The clamp's heavy ground line under node 1, beside the node; the spring's ground line under
+  // node 2.
+  attendre_couleur(image, {noeuds[1].x + 8, noeuds[1].y + 1}, noir, "fixed support");
   EXPECT_LT(image.a(noeuds[2].x + 6, noeuds[2].y + 14)[0], 128) << "elastic support";
   attendre_couleur(image, {noeuds[2].x + 8, noeuds[2].y + 4}, blanc, "no block under node 2");
 
@@ -429,8 +430,20 @@ TEST(DessinSvg, EachSupportKindHasItsSymbol) {
     }
   }
   const double s = 14;
-  // The clamp is a block beside its node; the hinge a hollow triangle on a ground line.
-  EXPECT_TRUE(encre(image.a(n[1].x + 0.6 * s, n[1].y + 0.25 * s)));
+  // The clamp at the zigzag's left end, whose bar leaves it to the right, is a wall on its left:
+  // a heavy line hatched on the far side, where ink and white alternate along the wall. (At a
+  // column's foot it lies under the node, as in the portal frame.) The hinge is a hollow
+  // triangle on a ground line.
+  EXPECT_TRUE(encre(image.a(n[1].x - 1, n[1].y + 0.6 * s)));
+  EXPECT_FALSE(encre(image.a(n[1].x + 3, n[1].y + 0.6 * s)));
+  int traits = 0;
+  bool avant = false;
+  for (double y = n[1].y - 0.8 * s; y <= n[1].y + 0.8 * s; ++y) {
+    const bool ici = encre(image.a(n[1].x - 0.33 * s, y));
+    traits += ici && !avant ? 1 : 0;
+    avant = ici;
+  }
+  EXPECT_GE(traits, 4);
   EXPECT_FALSE(encre(image.a(n[2].x + 0.6 * s, n[2].y + 0.25 * s)));
   EXPECT_FALSE(encre(image.a(n[2].x, n[2].y + 0.7 * s)));
   EXPECT_TRUE(encre(image.a(n[2].x + 0.7 * s, n[2].y + s)));
@@ -666,6 +679,43 @@ TEST(DessinSvg, WideInvisibleHoverStrokes) {
   attendre_couleur(image, {(n[1].x + n[2].x) / 2, n[1].y - 3.5}, blanc, "3.5 px off a bar");
 }
 
+// A truss whose diagonals leave each node up and to the right, where a number goes first: every
+// node's number stands clear of the bars that end at it.
+TEST(DessinSvg, NodeNumbersClearOfTheirBars) {
+  const std::string svg =
+      dessin_de(test::lire_fichier(std::string(WYRZAB_SOURCES) + "/examples/treillis.wyr"));
+  auto n = places_des_noeuds(svg);
+  static const std::regex barre(
+      R"re(<line x1="([-0-9.]+)" y1="([-0-9.]+)" x2="([-0-9.]+)" y2="([-0-9.]+)"><title>element)re");
+  std::vector<std::array<Place, 2>> barres;
+  for (std::sregex_iterator it(svg.begin(), svg.end(), barre), fin; it != fin; ++it) {
+    barres.push_back({Place{std::stod((*it)[1]), std::stod((*it)[2])},
+                      Place{std::stod((*it)[3]), std::stod((*it)[4])}});
+  }
+  ASSERT_EQ(barres.size(), 7U);
+  int verifies = 0;
+  for (const Texte& t : numeros_du_dessin(svg)) {
+    if (t.contenu.find(',') != std::string::npos || n.count(std::stoi(t.contenu)) == 0) continue;
+    const Place noeud = n[std::stoi(t.contenu)];
+    const Rectangle r = boite_rendue(t);
+    for (const auto& [a, b] : barres) {
+      if (std::hypot(a.x - noeud.x, a.y - noeud.y) > 0.5 &&
+          std::hypot(b.x - noeud.x, b.y - noeud.y) > 0.5) {
+        continue;  // not one of its bars
+      }
+      // Along the bar, no point of its 2 px stroke inside the number's box.
+      for (int k = 0; k <= 400; ++k) {
+        const double x = a.x + (b.x - a.x) * k / 400;
+        const double y = a.y + (b.y - a.y) * k / 400;
+        EXPECT_FALSE(x > r.gauche - 1 && x < r.droite + 1 && y > r.haut - 1 && y < r.bas + 1)
+            << "node " << t.contenu << " struck through at " << x << ", " << y;
+      }
+    }
+    ++verifies;
+  }
+  EXPECT_GE(verifies, 5);  // the five nodes' numbers
+}
+
 // Marked nodes and bars: a halo that shows in grey scale too, the warning in the tooltip, the
 // warnings counted in the title.
 TEST(DessinSvg, MarksHaloAndTooltip) {
@@ -752,7 +802,7 @@ TEST(DessinSvg, WarningsOfARunMarked) {
   // twice, left of the bar of no length (its number stands above it).
   for (const Place& p : doubles) attendre_couleur(image, {p.x + 0.5, p.y - 8}, ambre, "node 2");
   attendre_couleur(image, {n[4].x - 8, n[4].y + 0.5}, ambre, "element 3");
-  attendre_couleur(image, {n[1].x + 0.5, n[1].y - 8}, blanc, "node 1, not marked");
+  attendre_couleur(image, {n[1].x + 5.7, n[1].y + 5.7}, blanc, "node 1, not marked");
 }
 
 // Linear-light channel of an sRGB value.

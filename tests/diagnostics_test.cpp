@@ -6,15 +6,11 @@
 #include <cmath>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "aides_test.h"
 #include "champs_zab.h"
-#include "console.h"
-#include "fichier_wyr.h"
-#include "lire_donnees_wyr.h"
 #include "modele.h"
 
 namespace wyrzab {
@@ -156,15 +152,6 @@ TEST(Plages, NumbersAsRanges) {
   EXPECT_EQ(plages({10, 12, 11, 20, 21}), "10-12, 20-21");
 }
 
-Modele lire_modele(std::string_view texte) {
-  FichierWyr fichier(texte);
-  std::ostringstream ecran;
-  Console console(ecran);
-  Modele modele;
-  lire_donnees_wyr(fichier, console, modele);
-  return modele;
-}
-
 TEST(SignalerNoeudsAbsents, EndNodesAndSupportNodesNotRead) {
   // Numbers 1 to 3 (a table of flags) and far apart (a search index).
   for (const std::string noeuds :
@@ -178,7 +165,7 @@ TEST(SignalerNoeudsAbsents, EndNodesAndSupportNodesNotRead) {
                               "1 1. 1. 1. 1. 1. 1.\n2 1. 1. 1. 1. 1. 1.\n3 1. 1. 1. 1. 1. 1.\n"
                               "MATERIAUX\n1 1. 1. 1. 1.\n2 1. 1. 1. 1.\n3 1. 1. 1. 1.\n";
     Diagnostics diagnostics;
-    signaler_noeuds_absents(lire_modele(texte), diagnostics);
+    signaler_noeuds_absents(test::modele_lu(texte), diagnostics);
     EXPECT_EQ(diagnostics.lignes_avertissements("m"),
               "wyrzab: m:8: warning: node 4 of support 7 is not among the 3 nodes read\n"
               "wyrzab: m:16: warning: node 4 of element 2 is not among the 3 nodes read\n"

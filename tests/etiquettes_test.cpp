@@ -22,6 +22,25 @@ TEST(Etiquettes, BoxesOverlapOnlyInside) {
   }
 }
 
+// A segment through the box, ending inside it, passing beside it, along an edge, through a corner
+// only, or crossing it only once the box is grown by the line's half width.
+TEST(Etiquettes, SegmentsThroughABox) {
+  const Boite b{0, 0, 10, 10};
+  struct Cas {
+    double x1, y1, x2, y2, marge;
+    bool traverse;
+  };
+  for (const Cas c :
+       {Cas{-5, 5, 15, 5, 0, true}, Cas{5, 5, 30, 30, 0, true}, Cas{4, 4, 6, 6, 0, true},
+        Cas{-5, -1, 15, -1, 0, false}, Cas{-5, 0, 15, 0, 0, false}, Cas{-5, 5, 5, -5, 0, false},
+        Cas{-5, -1, 15, -1, 1.5, true}, Cas{12, -5, 12, 15, 1.5, false},
+        Cas{20, 5, 30, 5, 0, false}, Cas{5, 5, 5, 5, 0, true}}) {
+    EXPECT_EQ(segment_traverse(b, c.x1, c.y1, c.x2, c.y2, c.marge), c.traverse)
+        << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2 << " grown by " << c.marge;
+    EXPECT_EQ(segment_traverse(b, c.x2, c.y2, c.x1, c.y1, c.marge), c.traverse);
+  }
+}
+
 // Boxes far apart, in one cell or spanning many: the grid answers as a plain search would.
 TEST(Etiquettes, OccupationAnswersAsAPlainSearch) {
   Occupation occupation(200, 100, 24);

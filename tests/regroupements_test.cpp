@@ -197,6 +197,25 @@ TEST(Regrouper, GivesThePairwiseGroupingOnRandomLines) {
   comparer_au_hasard<21>(3000);
 }
 
+// ---- Members and names of types -----------------------------------------------------------
+
+// A row of type 0 (a NaN) belongs to no type; numbers beyond the grouped rows are left out.
+TEST(MembresDesTypes, NumbersOfEachTypesRowsInRowOrder) {
+  const Regroupement regroupement{{1, 2, 0, 1, 2}, {1, 2}};
+  const std::vector<std::int32_t> numeros = {40, 7, 9, 3, 12, 99};
+  EXPECT_EQ(membres_des_types(regroupement, numeros),
+            (std::vector<std::vector<std::int32_t>>{{40, 3}, {7, 12}}));
+  EXPECT_EQ(membres_des_types(regroupement, std::span(numeros).first(2)),
+            (std::vector<std::vector<std::int32_t>>{{40}, {7}}));
+  EXPECT_EQ(membres_des_types(Regroupement{}, numeros), (std::vector<std::vector<std::int32_t>>{}));
+}
+
+TEST(NomDeType, FiveDigitsAtLeast) {
+  EXPECT_EQ(nom_de_type("APP", 1), "APP00001");
+  EXPECT_EQ(nom_de_type("SEC", 12345), "SEC12345");
+  EXPECT_EQ(nom_de_type("MAT", 123456), "MAT123456");
+}
+
 // ---- Position index ------------------------------------------------------------------------
 
 TEST(IndexRangs, GivesTheFirstRankAsTheLinearSearch) {

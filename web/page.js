@@ -193,10 +193,11 @@
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     ctx.fillStyle = "#FFFFFF";
     ctx.fillRect(0, 0, largeur, hauteur);
+    // A dense model's marks go under the bars: thousands of them drawn over would hide the bars'
+    // colours, which say what each member is.
+    if (dense) dessinerMarquesDenses();
     dessinerBarres();
-    if (dense) {
-      dessinerMarquesDenses();
-    } else {
+    if (!dense) {
       dessinerPoints();
       dessinerNoeuds();
       dessinerAppuis();
@@ -812,6 +813,8 @@
     vue: () => ({ ...vue }),
     tourner: (dLacet, dTangage) => { vue.lacet += dLacet; vue.tangage += dTangage; demander(); },
     images: () => images,
+    // Where node `numero` is drawn under the present view, in CSS pixels of the canvas.
+    ecran: (numero) => { projeter(); const i = rangNoeud.get(numero); return [SX[i], SY[i]]; },
     selection: () => (selection ? { sorte: selection.sorte, numero: (selection.sorte === "barre" ? barres : selection.sorte === "noeud" ? noeuds : appuis)[selection.rang].number } : null),
   };
 })();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page of --html in the installed chromium, headless: the counts it shows are the model's;
 // searching a bar selects, highlights and centres it; showing one section type alone leaves no
-// pixel of the others; turning changes the picture and turning back restores it; the browser's
-// console stays free of errors.
+// pixel of the others; turning changes the picture and turning back restores it; the wheel and a
+// pinch zoom about the point under them; the browser's console stays free of errors.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join, basename } from "node:path";
@@ -186,6 +186,65 @@ test("turning changes the picture and turning back restores it", async () => {
   }
 });
 
+// Where the page draws each node under its present view, in pixels of the canvas.
+async function places(page, nombre) {
+  return page.evaluate((n) => Array.from({ length: n }, (_, i) => window.wyrzabPage.ecran(i + 1)), nombre);
+}
+
+// Every node moved away from (or toward) `centre` by `facteur`: a zoom about that point.
+function zoomAutour(avant, apres, centre, facteur) {
+  avant.forEach(([x, y], i) => {
+    const attendu = [centre[0] + facteur * (x - centre[0]), centre[1] + facteur * (y - centre[1])];
+    assert.ok(Math.hypot(apres[i][0] - attendu[0], apres[i][1] - attendu[1]) < 1,
+      `node ${i + 1}: ${apres[i]} instead of ${attendu}`);
+  });
+}
+
+test("the wheel and a pinch zoom about the point under the pointer", async () => {
+  const { page, erreurs, zab, run } = await ouvrir(join(sources, "examples/portique.wyr"));
+  try {
+    const boite = await (await page.$("#dessin")).boundingBox();
+    const dessine = async () => page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+    const echelle = async () => (await page.evaluate(() => window.wyrzabPage.vue())).echelle;
+    // A point of the canvas's left part, clear of the side panel.
+    const centre = [0.35 * boite.width, 0.5 * boite.height];
+
+    const depart = await places(page, zab.noeuds);
+    const e0 = await echelle();
+    await page.mouse.move(boite.x + centre[0], boite.y + centre[1]);
+    await page.mouse.wheel({ deltaY: -300 });
+    await dessine();
+    const e1 = await echelle();
+    assert.ok(e1 > 1.2 * e0, `the wheel zoomed in: ${e0} -> ${e1}`);
+    const roulette = await places(page, zab.noeuds);
+    zoomAutour(depart, roulette, centre, e1 / e0);
+
+    // Two fingers about the same point drawn apart to twice their distance: the scale doubles
+    // and the point between them stays under them.
+    const doigts = (ecart) => [
+      { x: boite.x + centre[0] - ecart, y: boite.y + centre[1], id: 1 },
+      { x: boite.x + centre[0] + ecart, y: boite.y + centre[1], id: 2 },
+    ];
+    const touches = await page.evaluate((d) => d.map((p) => document.elementFromPoint(p.x, p.y)?.id), doigts(80));
+    assert.deepEqual(touches, ["dessin", "dessin"], "both fingers on the canvas");
+    const cdp = await page.createCDPSession();
+    await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 2 });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: doigts(40) });
+    for (const ecart of [50, 60, 70, 80]) {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: doigts(ecart) });
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await dessine();
+    const e2 = await echelle();
+    assert.ok(Math.abs(e2 / e1 - 2) < 0.02, `a pinch to twice the distance: ${e1} -> ${e2}`);
+    zoomAutour(roulette, await places(page, zab.noeuds), centre, 2);
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await page.close();
+    run.nettoyer();
+  }
+});
+
 test("a warning selects what it names", async () => {
   const { page, erreurs, run } = await ouvrir(join(sources, "tests/fixtures/noeud_absent.wyr"));
   try {
@@ -202,14 +261,18 @@ test("a warning selects what it names", async () => {
 });
 
 // Beyond 2000 bars the page draws its marks as a layer of pixels: still every count, the bars in
-// their colours, a bar found by its number, and no error.
+// their colours, a bar found by its number, and no error. A support on every node, its mark
+// crossed by the columns above and below it, leaves the bars their colours: the marks go under.
 test("a model of 2500 bars is drawn the dense way", async () => {
   const dossier = mkdtempSync(join(tmpdir(), "wyrzab-dense-"));
   const n = 2501;
   const lignes = ["GRAND", `noeuds ${n}`];
   for (let i = 1; i <= n; i++) lignes.push(`${i} ${i % 50}. ${Math.floor(i / 50)}. 0.`);
-  lignes.push("appuis 1", "1 1 DxDyDzRxRyRz", `barres ${n - 1}`);
-  for (let i = 1; i < n; i++) lignes.push(`${i} ${i} ${i + 1} 0. 0.`);
+  lignes.push(`appuis ${n}`);
+  for (let i = 1; i <= n; i++) lignes.push(`${i} ${i} ${i % 2 ? "DxDyDzRxRyRz" : "DxDyDz"}`);
+  lignes.push(`barres ${n - 1}`);
+  // Columns, and a beam where a column would leave the model.
+  for (let i = 1; i < n; i++) lignes.push(`${i} ${i} ${i + 50 <= n ? i + 50 : i + 1} 0. 0.`);
   for (let i = 1; i < n; i++) lignes.push(`${i} 0.0${1 + (i % 3)} 0.008 0.008 2.0E-5 1.0E-5 1.0E-5`);
   lignes.push("MATERIAUX");
   for (let i = 1; i < n; i++) lignes.push(`${i} 2.1E8 0.3 78.5 1.2E-5`);
@@ -219,8 +282,21 @@ test("a model of 2500 bars is drawn the dense way", async () => {
     assert.equal(Number(await texte(page, "#compte-barres")), zab.barres);
     assert.equal(zab.barres, n - 1);
     assert.equal(Number(await texte(page, "#compte-sections")), 3);
-    const img = await image(page);
-    assert.ok(compter(img, teintes("#0072B2")) > 100);
+    assert.ok(compter(await image(page), teintes("#0072B2")) > 100);
+    // Pixels of a clear hue, whatever the blending of a line's edges: the bars'.
+    const colores = (img) => {
+      let k = 0;
+      for (let i = 0; i < img.pixels.length; i += 4) {
+        const p = img.pixels.subarray(i, i + 3);
+        if (Math.max(...p) - Math.min(...p) > 60) k++;
+      }
+      return k;
+    };
+    const avecAppuis = colores(await image(page));
+    for (const caseAppui of await page.$$("#legende-appuis input[type=checkbox]")) await caseAppui.click();
+    const sansAppuis = colores(await image(page));
+    assert.ok(sansAppuis > 1000, `${sansAppuis} pixels of the bars' colours`);
+    assert.ok(avecAppuis > 0.95 * sansAppuis, `supports shown: ${avecAppuis} pixels of the bars' colours, hidden: ${sansAppuis}`);
     await page.type("#recherche-numero", "2000");
     await page.keyboard.press("Enter");
     assert.deepEqual(await page.evaluate(() => window.wyrzabPage.selection()), { sorte: "barre", numero: 2000 });
