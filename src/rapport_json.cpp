@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "appuis.h"
+#include "conversion.h"
 #include "diagnostics.h"
 #include "premiers.h"
 #include "regroupements.h"
-#include "wyrzab.h"
 
 namespace wyrzab {
 

@@ -26,34 +26,19 @@
 #include <vector>
 
 #include "console.h"
+#include "conversion.h"
 #include "dessin_svg.h"
-#include "modele.h"
-#include "regroupements.h"
-#include "types_zab.h"
 
 namespace wyrzab {
 
 class Diagnostics;
 class FichierWyr;
 
-struct Conversion {
-  int statut = 0;
-  std::optional<std::string> sortie;      // the output bytes, when the writer ran
-  std::vector<std::int64_t> hors_format;  // the output records that hold asterisks
-  std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
-  std::optional<std::string> dessin;      // the picture, when asked for and the writer ran
-  Modele modele;                          // as read, up to the stop if there was one
-  std::optional<TypesZab> types;          // the types the output numbers, when the writer ran
-  std::vector<EtatContrainte> etats;      // the stress states it wrote, in point order
-  std::vector<std::array<double, 6>> valeurs_etats;  // their values, in the same order
-};
-
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.
 // Console lines go to `console`; warnings and the block that ran short to `diagnostics`, when
-// given. Without
-// `modele_entier`, the lines of the stress points are given back before the file is written,
-// which lowers the peak of a large model: the model returned keeps its counts and its points'
-// numbers, not their lines.
+// given. Without `modele_entier`, the lines of the stress points are given back before the file
+// is written, which lowers the peak of a large model: the model returned keeps its counts and its
+// points' numbers, not their lines.
 [[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
                                    const std::optional<DemandeDessin>& dessin = std::nullopt,
                                    Diagnostics* diagnostics = nullptr, bool modele_entier = true);
