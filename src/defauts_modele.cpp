@@ -53,40 +53,40 @@ void signaler_doublons(std::span<const std::int32_t> numeros, std::span<const st
   }
 }
 
-void signaler_numeros_en_double(const Modele& m, Diagnostics& d) {
+void signaler_numeros_en_double(const Modele& m, Diagnostics& d, const SlotsLus& lus) {
   using enum Marque::Objet;
   signaler_doublons(
-      premiers(m.nuno, m.nnoe), premiers(m.lignes_noeuds, m.nnoe), d, noeud,
+      premiers(m.nuno, lus.noeuds), premiers(m.lignes_noeuds, lus.noeuds), d, noeud,
       [](std::int32_t n) {
         return "node " + nombre(n) + " is given twice: the zab file will hold two nodes " +
                nombre(n);
       },
       [](std::int32_t n) { return "node " + nombre(n) + " first given here"; });
   signaler_doublons(
-      premiers(m.nuel, m.nele), premiers(m.lignes_geometrie, m.nele), d, barre,
+      premiers(m.nuel, lus.geometrie), premiers(m.lignes_geometrie, lus.geometrie), d, barre,
       [](std::int32_t n) {
         return "element " + nombre(n) + " is given twice: the zab file will hold two elements " +
                nombre(n);
       },
       [](std::int32_t n) { return "element " + nombre(n) + " first given here"; });
   signaler_doublons(
-      premiers(m.nuelc, m.nele), premiers(m.lignes_sections, m.nele), d, barre,
+      premiers(m.nuelc, lus.sections), premiers(m.lignes_sections, lus.sections), d, barre,
       [](std::int32_t n) {
         return "element " + nombre(n) + " has a second section record: only the first is used";
       },
       [](std::int32_t n) { return "the first section record of element " + nombre(n); });
   signaler_doublons(
-      premiers(m.nuelm, m.nele), premiers(m.lignes_materiaux, m.nele), d, barre,
+      premiers(m.nuelm, lus.materiaux), premiers(m.lignes_materiaux, lus.materiaux), d, barre,
       [](std::int32_t n) {
         return "element " + nombre(n) + " has a second material record: only the first is used";
       },
       [](std::int32_t n) { return "the first material record of element " + nombre(n); });
   // A support number given twice, then a node given two supports: the zab file places both.
   signaler_doublons(
-      premiers(m.nuap, m.napp), premiers(m.lignes_appuis, m.napp), d, noeud,
+      premiers(m.nuap, lus.appuis), premiers(m.lignes_appuis, lus.appuis), d, noeud,
       [](std::int32_t n) { return "support " + nombre(n) + " is given twice"; },
       [](std::int32_t n) { return "support " + nombre(n) + " first given here"; });
-  const auto noeuds_appuis = premiers(m.nunoap, m.napp);
+  const auto noeuds_appuis = premiers(m.nunoap, lus.appuis);
   const IndexRangs appuis(noeuds_appuis);
   for (std::size_t i = 0; i < noeuds_appuis.size(); ++i) {
     const auto rang = static_cast<std::size_t>(appuis.rang(noeuds_appuis[i]));
@@ -146,10 +146,13 @@ std::uint64_t paire(std::int32_t a, std::int32_t b) {
          static_cast<std::uint32_t>(grand);
 }
 
-// Bars of zero length, nodes at one place that no bar joins, nodes that nothing uses.
-void signaler_geometrie(const Modele& m, Diagnostics& d) {
-  const auto nuno = premiers(m.nuno, m.nnoe);
-  const auto nume = premiers(m.nume, m.nele);
+// Bars of zero length, nodes at one place that no bar joins, nodes that nothing uses. What no bar
+// or no support does is known only once their blocks were read whole.
+void signaler_geometrie(const Modele& m, Diagnostics& d, const SlotsLus& lus) {
+  const auto nuno = premiers(m.nuno, lus.noeuds);
+  const auto nume = premiers(m.nume, lus.geometrie);
+  const bool barres_entieres = m.nele > 0 && lus.geometrie == m.nele;
+  const bool appuis_entiers = m.napp > 0 && lus.appuis == m.napp;
   const IndexRangs noeuds(nuno);
   std::vector<std::uint8_t> utilise(nuno.size(), 0);
   const auto slot_de = [&](std::int32_t numero) -> std::optional<std::size_t> {
@@ -175,27 +178,26 @@ void signaler_geometrie(const Modele& m, Diagnostics& d) {
               std::nullopt, Marque::Objet::barre, m.nuel[i]);
     }
   }
-  for (const std::int32_t noeud : premiers(m.nunoap, m.napp)) {
+  for (const std::int32_t noeud : premiers(m.nunoap, lus.appuis)) {
     if (const auto a = slot_de(noeud)) utilise[*a] = 1;
   }
-  const auto confondus = noeuds_confondus(premiers(m.coor, m.nnoe));
+  const auto confondus = barres_entieres ? noeuds_confondus(premiers(m.coor, lus.noeuds))
+                                         : std::vector<std::pair<std::size_t, std::size_t>>{};
   if (!confondus.empty()) {
     std::unordered_set<std::uint64_t> jointes;
     for (const auto& [origine, extremite] : nume) jointes.insert(paire(origine, extremite));
     for (const auto& [premier, i] : confondus) {
-      {
-        if (nuno[i] == nuno[premier] || jointes.contains(paire(nuno[i], nuno[premier]))) continue;
-        const std::string texte = "node " + nombre(nuno[i]) + " stands at the place of node " +
-                                  nombre(nuno[premier]) + ' ' + place(m.coor[i]) +
-                                  " and no bar joins them";
-        d.marquer(Marque::Objet::noeud, nuno[premier], texte);
-        avertir(d, SorteAvertissement::longueur_nulle, m.lignes_noeuds[i], texte,
-                Note{m.lignes_noeuds[premier], "node " + nombre(nuno[premier]) + " is here"},
-                Marque::Objet::noeud, nuno[i]);
-      }
+      if (nuno[i] == nuno[premier] || jointes.contains(paire(nuno[i], nuno[premier]))) continue;
+      const std::string texte = "node " + nombre(nuno[i]) + " stands at the place of node " +
+                                nombre(nuno[premier]) + ' ' + place(m.coor[i]) +
+                                " and no bar joins them";
+      d.marquer(Marque::Objet::noeud, nuno[premier], texte);
+      avertir(d, SorteAvertissement::longueur_nulle, m.lignes_noeuds[i], texte,
+              Note{m.lignes_noeuds[premier], "node " + nombre(nuno[premier]) + " is here"},
+              Marque::Objet::noeud, nuno[i]);
     }
   }
-  for (std::size_t i = 0; i < nuno.size(); ++i) {
+  for (std::size_t i = 0; barres_entieres && appuis_entiers && i < nuno.size(); ++i) {
     // A node number given twice counts once: its second record is the number's first slot's.
     if (utilise[i] != 0 || noeuds.rang(nuno[i]) != static_cast<std::int32_t>(i + 1)) continue;
     avertir(d, SorteAvertissement::noeud_isole, m.lignes_noeuds[i],
@@ -216,11 +218,11 @@ void signaler_valeur(Diagnostics& d, std::int64_t ligne, std::int32_t element, s
           Marque::Objet::barre, element);
 }
 
-void signaler_valeurs(const Modele& m, Diagnostics& d) {
+void signaler_valeurs(const Modele& m, Diagnostics& d, const SlotsLus& lus) {
   constexpr std::array<std::string_view, 6> noms_sections{
       "the area ax",    "the shear area ay", "the shear area az", "the torsion constant ix",
       "the inertia iy", "the inertia iz"};
-  const auto carac = premiers(m.carac, m.nele);
+  const auto carac = premiers(m.carac, lus.sections);
   for (std::size_t i = 0; i < carac.size(); ++i) {
     for (std::size_t k = 0; k < 6; ++k) {
       const double v = carac[i][k];
@@ -231,7 +233,7 @@ void signaler_valeurs(const Modele& m, Diagnostics& d) {
                       cisaillement ? "it cannot be negative" : "it must be positive");
     }
   }
-  const auto caram = premiers(m.caram, m.nele);
+  const auto caram = premiers(m.caram, lus.materiaux);
   for (std::size_t i = 0; i < caram.size(); ++i) {
     const double er = caram[i][0];
     const double mu = caram[i][1];
@@ -248,10 +250,10 @@ void signaler_valeurs(const Modele& m, Diagnostics& d) {
 
 }  // namespace
 
-void signaler_defauts_modele(const Modele& modele, Diagnostics& diagnostics) {
-  signaler_numeros_en_double(modele, diagnostics);
-  signaler_geometrie(modele, diagnostics);
-  signaler_valeurs(modele, diagnostics);
+void signaler_defauts_modele(const Modele& modele, Diagnostics& diagnostics, const SlotsLus& lus) {
+  signaler_numeros_en_double(modele, diagnostics, lus);
+  signaler_geometrie(modele, diagnostics, lus);
+  signaler_valeurs(modele, diagnostics, lus);
 }
 
 }  // namespace wyrzab

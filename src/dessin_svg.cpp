@@ -11,7 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <memory>
 #include <numeric>
 #include <span>
 #include <string>
@@ -23,6 +22,7 @@
 #include "console.h"
 #include "etiquettes.h"
 #include "place.h"
+#include "premiers.h"
 #include "regroupements.h"
 
 namespace wyrzab {
@@ -74,11 +74,6 @@ std::size_t taille(int compte) {
   return static_cast<std::size_t>(std::max(compte, 0));
 }
 
-template <typename T>
-std::span<const T> premiers(const std::vector<T>& tableau, int compte) {
-  return std::span<const T>(tableau).first(std::min(taille(compte), tableau.size()));
-}
-
 // A place on the canvas to a tenth of a unit, as the document writes it: "12.5", "-3.0". Written
 // as an integer of tenths, which costs a tenth of a fixed-precision conversion. Every place stays
 // within a million.
@@ -119,13 +114,15 @@ struct PlaceEcrite {
 };
 
 // The document being written. Numbers go through std::to_chars: the same model, the same bytes.
-// The bytes go straight into a buffer sized ahead: a picture of a full model is millions of
-// short pieces, and each costs a few moves rather than a call.
+// The bytes go straight into the string sized ahead, which is the document returned (no second
+// copy of a picture of megabytes): a picture of a full model is millions of short pieces, and
+// each costs a few moves rather than a call.
 class Svg {
  public:
   explicit Svg(std::size_t prevu)
-      : taille_(std::max<std::size_t>(prevu, 64)),
-        octets_(std::make_unique_for_overwrite<char[]>(taille_)) {}
+      : octets_(std::max<std::size_t>(prevu, 64), '\0'),
+        debut_(octets_.data()),
+        taille_(octets_.size()) {}
 
   [[gnu::always_inline]] Svg& texte(std::string_view texte) {
     std::memcpy(ajout(texte.size()), texte.data(), texte.size());
@@ -134,7 +131,7 @@ class Svg {
   Svg& xml(std::string_view texte) { return this->texte(texte_xml(texte)); }
   Svg& entier(std::int64_t valeur) {
     char* debut = place_libre(24);
-    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 24, valeur).ptr - octets_.get());
+    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 24, valeur).ptr - debut_);
     return *this;
   }
   Svg& mesure(double valeur) { return texte(Mesure(valeur).texte()); }
@@ -165,15 +162,14 @@ class Svg {
       return *this;
     }
     char* debut = place_libre(32);
-    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 32, valeur).ptr - octets_.get());
+    fin_ = static_cast<std::size_t>(std::to_chars(debut, debut + 32, valeur).ptr - debut_);
     return *this;
   }
   // A value to three significant digits, for a row of the legend: "7.96e-06".
   Svg& court(double valeur) {
     char* debut = place_libre(32);
     fin_ = static_cast<std::size_t>(
-        std::to_chars(debut, debut + 32, valeur, std::chars_format::general, 3).ptr -
-        octets_.get());
+        std::to_chars(debut, debut + 32, valeur, std::chars_format::general, 3).ptr - debut_);
     return *this;
   }
   // A type as the zab file names it: "SEC00003".
@@ -203,26 +199,26 @@ class Svg {
   [[nodiscard]] std::size_t taille() const { return fin_; }
   Svg& repeter(std::size_t debut, std::size_t longueur) {
     char* copie = ajout(longueur);  // may move the bytes: the source is taken after it
-    std::memcpy(copie, octets_.get() + debut, longueur);
+    std::memcpy(copie, debut_ + debut, longueur);
     return *this;
   }
 
-  [[nodiscard]] std::string liberer() const { return {octets_.get(), fin_}; }
+  std::string liberer() {
+    octets_.resize(fin_);
+    return std::move(octets_);
+  }
 
  private:
   // Room for n more bytes, returned without counting them as written.
   [[gnu::always_inline]] char* place_libre(std::size_t n) {
     if (taille_ - fin_ < n) [[unlikely]]
       agrandir(n);
-    return octets_.get() + fin_;
+    return debut_ + fin_;
   }
-  // The bytes are not cleared ahead: every one of them is written before it is read.
-  void agrandir(std::size_t n) {
-    const std::size_t taille = std::max(2 * taille_, fin_ + n);
-    auto octets = std::make_unique_for_overwrite<char[]>(taille);
-    std::memcpy(octets.get(), octets_.get(), fin_);
-    octets_ = std::move(octets);
-    taille_ = taille;
+  [[gnu::noinline]] void agrandir(std::size_t n) {
+    octets_.resize(std::max(2 * taille_, fin_ + n));
+    debut_ = octets_.data();
+    taille_ = octets_.size();
   }
   // n more bytes, counted as written, to be filled by the caller.
   [[gnu::always_inline]] char* ajout(std::size_t n) {
@@ -231,8 +227,9 @@ class Svg {
     return debut;
   }
 
+  std::string octets_;  // its first fin_ bytes written
+  char* debut_;         // octets_'s bytes and size, kept beside it for the writes inlined
   std::size_t taille_;
-  std::unique_ptr<char[]> octets_;
   std::size_t fin_ = 0;
 };
 
@@ -468,8 +465,9 @@ std::string_view dernier_composant(std::string_view nom) {
 }
 
 // Where a support's symbol lies from its node: under it as a rule; a roller or slider whose free
-// direction is up the picture on its left side; a clamp or a partial support on the side away
-// from its bars (a wall at the end of a beam).
+// direction is up the picture on its left side; a clamp or a partial support, and a hinge or a
+// spring that a bar leaves downward, on the side away from its bars (a wall at the end of a
+// beam, a ceiling over a hanger).
 enum class Cote { dessous, gauche, droite, dessus };
 constexpr std::array cotes{Cote::dessous, Cote::gauche, Cote::droite, Cote::dessus};
 
@@ -508,13 +506,17 @@ std::optional<std::array<int, 2>> axes_de_vue(Vue vue) {
   }
 }
 
-// The side of a clamp or a partial support: the one of the four that looks most away from the bars
-// that leave its node
-// (`vers_les_barres`: the sum of their directions on the canvas), under the node first among
-// equals and when the bars pull no way.
-Cote cote_d_encastrement(const Point& vers_les_barres) {
-  if (std::hypot(vers_les_barres.x, vers_les_barres.y) < 0.3) return Cote::dessous;
-  const Point loin{-vers_les_barres.x, -vers_les_barres.y};
+// The bars that leave a node, seen from it on the canvas (y down).
+struct BarresAuNoeud {
+  Point somme;           // the sum of their directions
+  double plus_bas = -1;  // the largest downward part of one of their directions
+};
+
+// The side of a symbol away from the bars: the one of the four that looks most away from the sum
+// of their directions, under the node first among equals and when the bars pull no way.
+Cote cote_loin_des_barres(const BarresAuNoeud& barres) {
+  if (std::hypot(barres.somme.x, barres.somme.y) < 0.3) return Cote::dessous;
+  const Point loin{-barres.somme.x, -barres.somme.y};
   const std::array<double, 4> accord{loin.y, -loin.x, loin.x, -loin.y};
   Cote meilleur = Cote::dessous;
   for (const Cote cote : cotes) {
@@ -529,7 +531,7 @@ Cote cote_d_encastrement(const Point& vers_les_barres) {
 std::vector<Appui> appuis_du_modele(const Modele& modele, Vue vue, const IndexRangs& rangs_noeuds,
                                     const std::vector<Point>& places,
                                     const std::vector<PlaceEcrite>& ecrites,
-                                    const std::vector<Point>& vers_les_barres, Comptes& comptes) {
+                                    const std::vector<BarresAuNoeud>& autour, Comptes& comptes) {
   const std::optional<int> normale = normale_du_plan(modele);
   const auto axes = axes_de_vue(vue);
   std::vector<Appui> appuis;
@@ -554,20 +556,29 @@ std::vector<Appui> appuis_du_modele(const Modele& modele, Vue vue, const IndexRa
         appui.cote = Cote::gauche;
       }
     }
-    // A clamp, or a circle that blocks some of the degrees, says nothing of a direction: it lies
-    // where it hides no bar.
-    if (appui.sorte == SorteAppui::encastrement || appui.sorte == SorteAppui::partiel) {
-      appui.cote = cote_d_encastrement(vers_les_barres[static_cast<std::size_t>(rang - 1)]);
+    // A clamp, or a circle that blocks some of the degrees, shows no direction: it lies where it
+    // hides no bar. A hinge or a spring stands on the ground under its node, as a bearing does,
+    // unless a bar goes down from the node (a hanger's top): then it too lies away from the bars.
+    const BarresAuNoeud& barres = autour[static_cast<std::size_t>(rang - 1)];
+    if (appui.sorte == SorteAppui::encastrement || appui.sorte == SorteAppui::partiel ||
+        ((appui.sorte == SorteAppui::articulation || appui.sorte == SorteAppui::elastique) &&
+         barres.plus_bas > 0.7)) {
+      appui.cote = cote_loin_des_barres(barres);
     }
     appuis.push_back(appui);
   }
   return appuis;
 }
 
-// For each node, the sum of the directions on the canvas of the bars that leave it.
-std::vector<Point> vers_les_barres(const std::vector<Barre>& barres,
-                                   const std::vector<Point>& places) {
-  std::vector<Point> sommes(places.size());
+// For each node, the bars that leave it, on the canvas.
+std::vector<BarresAuNoeud> barres_autour(const std::vector<Barre>& barres,
+                                         const std::vector<Point>& places) {
+  std::vector<BarresAuNoeud> autour(places.size());
+  const auto ajouter = [&](std::size_t rang, const Point& u) {
+    autour[rang].somme.x += u.x;
+    autour[rang].somme.y += u.y;
+    autour[rang].plus_bas = std::max(autour[rang].plus_bas, u.y);
+  };
   for (const Barre& barre : barres) {
     if (!barre.dessinee) continue;
     const Point& a = places[barre.rangs[0]];
@@ -575,12 +586,10 @@ std::vector<Point> vers_les_barres(const std::vector<Barre>& barres,
     const double longueur = std::hypot(b.x - a.x, b.y - a.y);
     if (longueur == 0) continue;
     const Point u{(b.x - a.x) / longueur, (b.y - a.y) / longueur};
-    sommes[barre.rangs[0]].x += u.x;
-    sommes[barre.rangs[0]].y += u.y;
-    sommes[barre.rangs[1]].x -= u.x;
-    sommes[barre.rangs[1]].y -= u.y;
+    ajouter(barre.rangs[0], u);
+    ajouter(barre.rangs[1], {-u.x, -u.y});
   }
-  return sommes;
+  return autour;
 }
 
 // The size of the support symbols: as large as reads well, but the supports' boxes (about 1.6 by
@@ -722,14 +731,14 @@ void ecrire_ce_qui_tient(Svg& svg, const Modele& modele, const Appui& appui) {
     svg.texte(bloques.empty() ? "nothing blocked" : bloques);
     return;
   }
-  std::size_t k = 0;
+  constexpr std::array<std::string_view, 21> termes{
+      "K11 ", "K12 ", "K13 ", "K14 ", "K15 ", "K16 ", "K22 ", "K23 ", "K24 ", "K25 ", "K26 ",
+      "K33 ", "K34 ", "K35 ", "K36 ", "K44 ", "K45 ", "K46 ", "K55 ", "K56 ", "K66 "};
   bool premier = true;
-  for (int i = 1; i <= 6; ++i) {
-    for (int j = i; j <= 6; ++j, ++k) {
-      if (carap[k] == 0.0) continue;
-      svg.texte(premier ? "K" : ", K").entier(i).entier(j).texte(" ").valeur(carap[k]);
-      premier = false;
-    }
+  for (std::size_t k = 0; k < termes.size(); ++k) {
+    if (carap[k] == 0.0) continue;
+    svg.texte(premier ? "" : ", ").texte(termes[k]).valeur(carap[k]);
+    premier = false;
   }
   if (premier) svg.texte("no stiffness");
 }
@@ -1163,26 +1172,19 @@ std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
   for (std::size_t i = 0; i < places.size(); ++i) {
     par_place.push_back({{places[i].x, places[i].y}, modele.nuno[i]});
   }
-  // The bars that end at each place: a node's number is not struck through by its own bars.
-  std::map<Cle2, std::vector<std::array<Point, 2>>> barres_au_noeud;
+  // The bars, so that no number is struck through by one while there is a place clear of them.
+  Traits traits(zone_numeros.droite, zone_numeros.bas);
   for (const Barre& barre : barres) {
     if (!barre.dessinee) continue;
-    for (const Point& bout : barre.bouts) barres_au_noeud[{bout.x, bout.y}].push_back(barre.bouts);
+    traits.ajouter(barre.bouts[0].x, barre.bouts[0].y, barre.bouts[1].x, barre.bouts[1].y);
   }
-  const std::vector<std::array<Point, 2>> aucune;
+  const auto degagee = [&](const Boite& b) { return !traits.traversee(b, largeur_barre_pres / 2); };
   for (const auto& [cle, texte] : joindre(par_place)) {
     const double w = largeur_texte(texte, taille_numeros);
     const Point p{cle[0], cle[1]};
-    const auto trouvees = barres_au_noeud.find(cle);
-    const auto& siennes = trouvees == barres_au_noeud.end() ? aucune : trouvees->second;
-    const auto degagee = [&](const Boite& b) {
-      return std::none_of(siennes.begin(), siennes.end(), [&](const std::array<Point, 2>& t) {
-        return segment_traverse(b, t[0].x, t[0].y, t[1].x, t[1].y, largeur_barre_pres / 2);
-      });
-    };
     // Up and to the right first, clear of the supports under the nodes; then a support's size
-    // farther out, past a symbol that covers the node. A place clear of the node's bars first;
-    // when the bars leave none, a place over one of them rather than no number.
+    // farther out, past a symbol that covers the node. A place clear of the bars first; when the
+    // bars leave none, a place over one of them rather than no number.
     bool place = false;
     for (const bool hors_des_barres : {true, false}) {
       for (const double d : {rayon + 2, rayon + 2 + s}) {
@@ -1223,17 +1225,21 @@ std::pair<std::vector<Numero>, std::vector<Numero>> placer_numeros(
     }
     // Just far enough along the normal that the box clears the line and its width.
     const double d = std::abs(n.x) * w / 2 + std::abs(n.y) * h / 2 + largeur_barre_pres / 2 + 2;
+    // A place that no other bar crosses first, as for the nodes.
     bool place = false;
-    for (const double t : {0.5, 0.3, 0.7}) {
-      for (const double cote : {1.0, -1.0}) {
-        const Point c{a.x + t * (b.x - a.x) + cote * n.x * d,
-                      a.y + t * (b.y - a.y) + cote * n.y * d};
-        const Boite boite = boite_centree(c, w, h);
-        if (!occupation.libre(boite)) continue;
-        occupation.prendre(boite);
-        numeros_barres.push_back({texte, debut_du_texte(boite)});
-        place = true;
-        break;
+    for (const bool hors_des_barres : {true, false}) {
+      for (const double t : {0.5, 0.3, 0.7}) {
+        for (const double cote : {1.0, -1.0}) {
+          const Point c{a.x + t * (b.x - a.x) + cote * n.x * d,
+                        a.y + t * (b.y - a.y) + cote * n.y * d};
+          const Boite boite = boite_centree(c, w, h);
+          if (!occupation.libre(boite) || (hors_des_barres && !degagee(boite))) continue;
+          occupation.prendre(boite);
+          numeros_barres.push_back({texte, debut_du_texte(boite)});
+          place = true;
+          break;
+        }
+        if (place) break;
       }
       if (place) break;
     }
@@ -1421,7 +1427,7 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types, const Dema
   comptes.barres_absentes =
       std::count_if(barres.begin(), barres.end(), [](const Barre& b) { return !b.dessinee; });
   const std::vector<Appui> appuis = appuis_du_modele(modele, vue, rangs_noeuds, places, ecrites,
-                                                     vers_les_barres(barres, places), comptes);
+                                                     barres_autour(barres, places), comptes);
   const double s = taille_des_appuis(appuis.size());
   const double rayon = rayon_des_noeuds(places.size());
   const Marques marques = marques_par_objet(marques_dessin);

@@ -173,9 +173,13 @@ void Diagnostics::tabulation(std::int64_t ligne, std::string texte) {
 void Diagnostics::ouvrir_bloc(Bloc bloc, std::int64_t ligne, int attendues) {
   ouvert_ = BlocOuvert{bloc, ligne, attendues};
   ++blocs_ouverts_;
-  const auto b = static_cast<std::size_t>(bloc);
-  lectures_[b] = {attendues, attendues};
-  ouverts_[b] = true;
+  lectures_[static_cast<std::size_t>(bloc)] = {attendues, attendues};
+}
+
+void Diagnostics::arret_dans_le_bloc(int slot) {
+  if (!ouvert_) return;
+  auto& lecture = lectures_[static_cast<std::size_t>(ouvert_->bloc)];
+  lecture.lues = std::min(lecture.lues, slot - 1);
 }
 
 void Diagnostics::fin_de_fichier(int slot) {
@@ -230,6 +234,16 @@ void Diagnostics::oublier_la_fuite(int slot) {
       tabulation_ = i;
     }
   }
+}
+
+SlotsLus SlotsLus::du_modele_entier(const Modele& modele) {
+  return {modele.nnoe, modele.napp, modele.nele, modele.nele, modele.nele};
+}
+
+SlotsLus Diagnostics::slots_lus() const {
+  const auto lus = [this](Bloc bloc) { return std::max(lecture(bloc).lues, 0); };
+  return {lus(Bloc::noeuds), lus(Bloc::appuis), lus(Bloc::geometrie), lus(Bloc::sections),
+          lus(Bloc::materiaux)};
 }
 
 std::int64_t Diagnostics::nombre_avertissements() const {
@@ -405,13 +419,15 @@ class NoeudsLus {
 
 }  // namespace
 
-void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics) {
+void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics, const SlotsLus& lus) {
+  // Nodes that a stop left unread are no fault of the bars and supports that name them.
+  if (modele.nnoe <= 0 || lus.noeuds != modele.nnoe) return;
   const NoeudsLus noeuds(premiers(modele.nuno, modele.nnoe));
   const auto texte = [&](std::int32_t noeud, std::string_view de, std::int32_t numero) {
     return "node " + en_chiffres(noeud) + " of " + std::string(de) + ' ' + en_chiffres(numero) +
            " is not among the " + compte(modele.nnoe, "node") + " read";
   };
-  const auto elements = premiers(modele.nume, modele.nele);
+  const auto elements = premiers(modele.nume, lus.geometrie);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const auto [origine, extremite] = elements[i];
     const std::int64_t ligne = modele.lignes_geometrie[i];
@@ -425,7 +441,7 @@ void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics) {
       diagnostics.avertir(SorteAvertissement::noeud_absent, ligne, std::move(avertissement));
     }
   }
-  const auto appuis = premiers(modele.nunoap, modele.napp);
+  const auto appuis = premiers(modele.nunoap, lus.appuis);
   for (std::size_t i = 0; i < appuis.size(); ++i) {
     if (noeuds.contient(appuis[i])) continue;
     diagnostics.avertir(SorteAvertissement::noeud_absent, modele.lignes_appuis[i],

@@ -57,6 +57,19 @@ struct LectureBloc {
   int lues = 0;
 };
 
+// How many slots of each block hold a record of their own: every slot of a model read whole; for
+// a reading that stopped, those filled before the stop.
+struct SlotsLus {
+  int noeuds = 0;
+  int appuis = 0;
+  int geometrie = 0;
+  int sections = 0;
+  int materiaux = 0;
+
+  [[nodiscard]] static SlotsLus du_modele_entier(const Modele& modele);
+  friend bool operator==(const SlotsLus&, const SlotsLus&) = default;
+};
+
 // An integer as the texts of warnings, notes and the summary write it: its digits, a minus sign
 // before them.
 [[nodiscard]] std::string en_chiffres(std::int64_t valeur);
@@ -99,6 +112,9 @@ class Diagnostics {
   // A reader met the end of the file while it filled slot `slot` (from 1) of the open block. The
   // first block that met it is the one that ran short: every later one meets it in turn.
   void fin_de_fichier(int slot);
+  // The reader of slot `slot` (from 1) of the open block stopped the run at its record: the block
+  // holds the records before it.
+  void arret_dans_le_bloc(int slot);
 
   [[nodiscard]] std::int64_t nombre(SorteAvertissement sorte) const {
     return comptes_[static_cast<std::size_t>(sorte)];
@@ -109,9 +125,9 @@ class Diagnostics {
   [[nodiscard]] LectureBloc lecture(Bloc bloc) const {
     return lectures_[static_cast<std::size_t>(bloc)];
   }
-  [[nodiscard]] bool bloc_ouvert(Bloc bloc) const {
-    return ouverts_[static_cast<std::size_t>(bloc)];
-  }
+  // The slots of the last block of each kind opened that received their records: a block that ran
+  // short or whose reader stopped the run holds those before the slot that met the end or the stop.
+  [[nodiscard]] SlotsLus slots_lus() const;
 
   // A node or bar that a warning names, for the picture: every one is kept, shown or not.
   void marquer(Marque::Objet objet, std::int32_t numero, std::string texte);
@@ -168,7 +184,6 @@ class Diagnostics {
   std::vector<Marque> marques_;
   std::array<std::int64_t, sortes_avertissements> comptes_{};
   std::array<LectureBloc, 6> lectures_{};
-  std::array<bool, 6> ouverts_{};
   void oublier_la_fuite(int slot);
 
   std::optional<BlocOuvert> ouvert_;
@@ -209,8 +224,12 @@ class Diagnostics {
   return !a_peu_de_decimales(magnitude, d);
 }
 
-// Element end nodes and support nodes that are not among the nodes read, at their records.
-void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics);
+// Element end nodes and support nodes that are not among the nodes read, at their records: of
+// the slots `lus` gives, once the node block was read whole.
+void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics, const SlotsLus& lus);
+inline void signaler_noeuds_absents(const Modele& modele, Diagnostics& diagnostics) {
+  signaler_noeuds_absents(modele, diagnostics, SlotsLus::du_modele_entier(modele));
+}
 
 // Numbers as ranges: {7, 1, 2, 3, 5} -> "1-3, 5, 7".
 [[nodiscard]] std::string plages(std::vector<std::int32_t> numeros);

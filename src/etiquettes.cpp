@@ -98,6 +98,58 @@ void Occupation::prendre(const Boite& boite) {
   boites_.push_back(boite);
 }
 
+Traits::Traits(double largeur, double hauteur, double cote)
+    : cote_(cote),
+      colonnes_(static_cast<std::size_t>(std::ceil(largeur / cote)) + 1),
+      lignes_(static_cast<std::size_t>(std::ceil(hauteur / cote)) + 1),
+      cellules_(colonnes_ * lignes_) {}
+
+std::size_t Traits::indice(double v, std::size_t nombre) const {
+  const double i = std::floor(v / cote_);
+  if (!(i >= 0)) return 0;  // NaN too
+  return static_cast<std::size_t>(std::min(i, static_cast<double>(nombre - 1)));
+}
+
+void Traits::ajouter(double x1, double y1, double x2, double y2) {
+  const std::size_t numero = segments_.size();
+  segments_.push_back({x1, y1, x2, y2});
+  // In pieces no longer than a cell: each piece's box covers at most two cells each way, and
+  // every point of the line lies in the cells of its piece.
+  const double longueur = std::hypot(x2 - x1, y2 - y1);
+  const double morceaux = std::isfinite(longueur) ? std::min(std::ceil(longueur / cote_), 1e5) : 1;
+  const auto n = static_cast<std::size_t>(std::max(1.0, morceaux));
+  for (std::size_t k = 0; k < n; ++k) {
+    const double t0 = static_cast<double>(k) / static_cast<double>(n);
+    const double t1 = static_cast<double>(k + 1) / static_cast<double>(n);
+    const double ax = x1 + t0 * (x2 - x1);
+    const double ay = y1 + t0 * (y2 - y1);
+    const double bx = x1 + t1 * (x2 - x1);
+    const double by = y1 + t1 * (y2 - y1);
+    for (std::size_t l = indice(std::min(ay, by), lignes_); l <= indice(std::max(ay, by), lignes_);
+         ++l) {
+      for (std::size_t c = indice(std::min(ax, bx), colonnes_);
+           c <= indice(std::max(ax, bx), colonnes_); ++c) {
+        auto& cellule = cellules_[l * colonnes_ + c];
+        if (cellule.empty() || cellule.back() != numero) cellule.push_back(numero);
+      }
+    }
+  }
+}
+
+bool Traits::traversee(const Boite& boite, double marge) const {
+  for (std::size_t l = indice(boite.haut - marge, lignes_); l <= indice(boite.bas + marge, lignes_);
+       ++l) {
+    for (std::size_t c = indice(boite.gauche - marge, colonnes_);
+         c <= indice(boite.droite + marge, colonnes_); ++c) {
+      for (const std::size_t i : cellules_[l * colonnes_ + c]) {
+        const Segment& s = segments_[i];
+        if (segment_traverse(boite, s.x1, s.y1, s.x2, s.y2, marge)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::string ellipser(std::string_view texte, double largeur, double taille) {
   if (largeur_texte(texte, taille) <= largeur) return std::string(texte);
   const auto place =

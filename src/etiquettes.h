@@ -58,6 +58,29 @@ class Occupation {
   std::vector<std::vector<std::size_t>> cellules_;  // index: line * colonnes_ + column
 };
 
+// The lines drawn on a canvas, looked up through a grid of square cells like Occupation's, so that
+// a label can be kept off every bar and not only off its own.
+class Traits {
+ public:
+  Traits(double largeur, double hauteur, double cote = 24);
+
+  void ajouter(double x1, double y1, double x2, double y2);
+  // Whether a line added passes through the box grown by `marge` (segment_traverse).
+  [[nodiscard]] bool traversee(const Boite& boite, double marge) const;
+
+ private:
+  struct Segment {
+    double x1, y1, x2, y2;
+  };
+  [[nodiscard]] std::size_t indice(double v, std::size_t nombre) const;
+
+  double cote_;
+  std::size_t colonnes_;
+  std::size_t lignes_;
+  std::vector<Segment> segments_;
+  std::vector<std::vector<std::size_t>> cellules_;  // index: line * colonnes_ + column
+};
+
 // `texte` when its width at `taille` is at most `largeur`; otherwise as many of its first
 // characters as fit with an ellipsis after them (never a UTF-8 sequence cut).
 [[nodiscard]] std::string ellipser(std::string_view texte, double largeur, double taille);

@@ -86,6 +86,7 @@ std::array<double, 6> moyenne(const std::array<double, 6>& a, const std::array<d
 struct LecteurWyr::Emplacement {
   Console& console;
   const FichierWyr& fichier;
+  Diagnostics* diagnostics;
   std::string_view lecture;  // "lecture noeud ", ...
   int slot;
   bool signale_la_fin =
@@ -93,6 +94,7 @@ struct LecteurWyr::Emplacement {
 
   // Every stop of a reader is about the record it has just read.
   [[noreturn]] void arreter(std::string_view raison) const {
+    if (diagnostics != nullptr) diagnostics->arret_dans_le_bloc(slot);
     console.arreter(fichier.numero_ligne(), lecture, slot, raison);
   }
 };
@@ -171,7 +173,7 @@ std::string_view LecteurWyr::sans_mots_de_position() {
 void LecteurWyr::lire_ligne_noeud(int inoe, std::int32_t& nuno, std::array<double, 3>& coor) {
   nuno = 0;
   coor = {};
-  const Emplacement ou{console_, fichier_, "lecture noeud ", inoe};
+  const Emplacement ou{console_, fichier_, diagnostics_, "lecture noeud ", inoe};
   while (lire(ou)) {
     if (lire_simple(lu_.texte, nuno, coor)) return;
     const Zones zones(lu_.texte, zones_);
@@ -191,7 +193,7 @@ void LecteurWyr::lire_ligne_appui(int iapp, std::int32_t& nuap, std::int32_t& nu
   nunoap = 0;
   carap = {};
   parfait = 0;
-  const Emplacement ou{console_, fichier_, "lecture appui ", iapp};
+  const Emplacement ou{console_, fichier_, diagnostics_, "lecture appui ", iapp};
   while (lire(ou)) {
     const auto texte = lu_.texte;
     // The first record of an elastic support, two integers and six reals, in one pass; it holds
@@ -259,7 +261,7 @@ void LecteurWyr::lire_ligne_geo_elements(int iele, std::int32_t& nuel,
   beta = 0.0;
   exce = {};
   ligne = 0;
-  const Emplacement ou{console_, fichier_, "lecture geometrie element ", iele};
+  const Emplacement ou{console_, fichier_, diagnostics_, "lecture geometrie element ", iele};
   while (lire(ou)) {
     // Three integers and two or eight reals in one pass: no rotation word to blank there.
     std::array<std::int32_t, 3> entiers{};
@@ -293,7 +295,7 @@ void LecteurWyr::lire_ligne_meca_elements(int iele, std::int32_t& nuelc,
                                           std::array<double, 6>& carac) {
   nuelc = 0;
   carac = {};
-  const Emplacement ou{console_, fichier_, "lecture caracteristiques element ", iele};
+  const Emplacement ou{console_, fichier_, diagnostics_, "lecture caracteristiques element ", iele};
   while (lire(ou)) {
     ligne_section_ = fichier_.numero_ligne();
     if (lire_simple(lu_.texte, nuelc, carac)) return;
@@ -349,6 +351,7 @@ void LecteurWyr::chercher_mot_clef_materiaux() {
     passe_par_la_section(lu_.texte);
   }
   noter_mots_proches({false, false, false, true});
+  if (diagnostics_ != nullptr) diagnostics_->arret_dans_le_bloc(1);
   console_.arreter(std::nullopt, "mot clef MATERIAUX non trouve");
 }
 
@@ -357,7 +360,7 @@ void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
   nuelm = 0;
   caram = {};
   if (iele == 1) chercher_mot_clef_materiaux();
-  const Emplacement ou{console_, fichier_, "lecture materiaux element ", iele};
+  const Emplacement ou{console_, fichier_, diagnostics_, "lecture materiaux element ", iele};
   while (lire(ou)) {
     if (lire_simple(lu_.texte, nuelm, caram)) return;
     const Zones zones(lu_.texte, zones_);
@@ -377,7 +380,8 @@ void LecteurWyr::lire_ligne_materiaux_elements(int iele, std::int32_t& nuelm,
 
 bool LecteurWyr::lire_ligne_contraintes_elements(int iele, LigneContrainte& ligne, bool valeurs) {
   ligne = {};
-  const Emplacement ou{console_, fichier_, "lecture contraintes element ", iele, false};
+  const Emplacement ou{console_, fichier_, diagnostics_, "lecture contraintes element ",
+                       iele,     false};
   while (lire(ou)) {
     repere_groupe_ = fichier_.repere_enregistrement();
     if (valeurs ? lire_simple(lu_.texte, ligne.nuelcg, ligne.caracg)

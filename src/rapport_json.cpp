@@ -46,7 +46,7 @@ class Ecrivain {
     separer();
     texte_ += serialiser(valeur);
   }
-  void element(const Json& valeur) { valeur_seule(valeur); }
+  void element(const Json& valeur) { this->valeur({}, valeur); }
 
   std::string liberer() {
     texte_ += '\n';
@@ -58,10 +58,6 @@ class Ecrivain {
   // refused.
   static std::string serialiser(const Json& valeur) {
     return valeur.dump(-1, ' ', false, Json::error_handler_t::replace);
-  }
-  void valeur_seule(const Json& valeur) {
-    separer();
-    texte_ += serialiser(valeur);
   }
   void cle(std::string_view cle) {
     if (cle.empty()) return;

@@ -218,8 +218,10 @@ Conversion convertir_reglee(FichierWyr& entree, Console& console,
                             const ReglageFils& reglage, bool modele_entier) {
   Conversion conversion;
   Modele& modele = conversion.modele;
+  bool lu = false;
   try {
     lire_donnees_wyr(entree, console, modele, reglage.anticipation, diagnostics);
+    lu = true;
     if (diagnostics != nullptr) {
       signaler_noeuds_absents(modele, *diagnostics);
       signaler_defauts_modele(modele, *diagnostics);
@@ -247,6 +249,13 @@ Conversion convertir_reglee(FichierWyr& entree, Console& console,
     conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
     if (!conversion.hors_format.empty()) conversion.statut = 1;
   } catch (ArretProgramme& arret) {
+    // A stop in the reading hides none of the faults of what it read: mended, the stop would
+    // only bring them to light on the next run.
+    if (!lu && diagnostics != nullptr) {
+      const SlotsLus lus = diagnostics->slots_lus();
+      signaler_noeuds_absents(modele, *diagnostics, lus);
+      signaler_defauts_modele(modele, *diagnostics, lus);
+    }
     conversion.statut = 1;
     conversion.sortie.reset();
     conversion.hors_format.clear();

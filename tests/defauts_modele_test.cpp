@@ -53,6 +53,34 @@ TEST(SignalerDefautsModele, EachFaultAtItsRecord) {
   EXPECT_EQ(diagnostics.nombre(valeur_impossible), 5);
 }
 
+// A reading that stopped: only the slots read are checked (element 2's second record, its bar of
+// zero length and the third section and material records are past them), and neither an unused
+// node nor nodes at one place are said while the element block is short.
+TEST(SignalerDefautsModele, AStoppedReadingUpToWhereItWent) {
+  const Modele modele = test::modele_lu(test::fixture("defauts_modele.wyr"));
+  Diagnostics diagnostics;
+  signaler_defauts_modele(modele, diagnostics, {6, 3, 2, 2, 1});
+  EXPECT_EQ(diagnostics.lignes_avertissements("m"),
+            "wyrzab: m:6: warning: node 3 is given twice: the zab file will hold two nodes 3\n"
+            "wyrzab: m:5: note: node 3 first given here\n"
+            "wyrzab: m:11: warning: support 1 is given twice\n"
+            "wyrzab: m:10: note: support 1 first given here\n"
+            "wyrzab: m:12: warning: node 1 has a second support (support 3): the zab file places "
+            "both on it\n"
+            "wyrzab: m:10: note: the first support of node 1 (support 1)\n"
+            "wyrzab: m:17: warning: section of element 1: the area ax is 0, it must be positive\n"
+            "wyrzab: m:17: warning: section of element 1: the shear area az is -0.008, it cannot "
+            "be negative\n");
+  // The element block whole but the supports short: nodes at one place are said, an unused node
+  // is not (a support yet to come might use it).
+  Diagnostics appuis_courts;
+  signaler_defauts_modele(modele, appuis_courts, {6, 1, 3, 0, 0});
+  const std::string lignes = appuis_courts.lignes_avertissements("m");
+  EXPECT_NE(lignes.find("m:7: warning: node 6 stands at the place of node 3"), std::string::npos)
+      << lignes;
+  EXPECT_EQ(lignes.find("used by no bar"), std::string::npos) << lignes;
+}
+
 // What the picture marks: the node or bar each warning names, with the warning's text; nodes at
 // one place are both marked.
 TEST(SignalerDefautsModele, MarksTheNodeOrBarEachWarningNames) {

@@ -460,6 +460,24 @@ TEST(DessinSvg, EachSupportKindHasItsSymbol) {
   attendre_couleur(image, sur_la_barre(n[1], plus_loin), bleu, "beam over the clamp");
 }
 
+// A hinge stands on the ground under its node, as a bearing does (the truss), unless a bar goes
+// down from the node: at the top of a hanger it hangs from a ceiling above the node.
+TEST(DessinSvg, HingeUnderItsNodeOrOverAHanger) {
+  const double s = 14;
+  const std::string haut =
+      dessin_de(test::lire_fichier(std::string(WYRZAB_FIXTURES) + "/essai.wyr"));
+  const Image image = rendre(haut);
+  auto n = places_des_noeuds(haut);
+  EXPECT_TRUE(encre(image.a(n[3].x + 0.6 * s, n[3].y - s)));
+  EXPECT_FALSE(encre(image.a(n[3].x + 0.6 * s, n[3].y + s)));
+  const std::string bas =
+      dessin_de(test::lire_fichier(std::string(WYRZAB_SOURCES) + "/examples/treillis.wyr"));
+  const Image appui = rendre(bas);
+  auto m = places_des_noeuds(bas);
+  EXPECT_TRUE(encre(appui.a(m[1].x + 0.6 * s, m[1].y + s)));
+  EXPECT_FALSE(encre(appui.a(m[1].x + 0.6 * s, m[1].y - s)));
+}
+
 // A square tower on four clamped legs: in the default view every leg stands apart and shows its
 // colour at its middle, and every support sits at its leg's foot. In the isometric view two legs
 // fall on one line.
@@ -679,41 +697,42 @@ TEST(DessinSvg, WideInvisibleHoverStrokes) {
   attendre_couleur(image, {(n[1].x + n[2].x) / 2, n[1].y - 3.5}, blanc, "3.5 px off a bar");
 }
 
-// A truss whose diagonals leave each node up and to the right, where a number goes first: every
-// node's number stands clear of the bars that end at it.
-TEST(DessinSvg, NodeNumbersClearOfTheirBars) {
-  const std::string svg =
-      dessin_de(test::lire_fichier(std::string(WYRZAB_SOURCES) + "/examples/treillis.wyr"));
-  auto n = places_des_noeuds(svg);
-  static const std::regex barre(
-      R"re(<line x1="([-0-9.]+)" y1="([-0-9.]+)" x2="([-0-9.]+)" y2="([-0-9.]+)"><title>element)re");
-  std::vector<std::array<Place, 2>> barres;
-  for (std::sregex_iterator it(svg.begin(), svg.end(), barre), fin; it != fin; ++it) {
-    barres.push_back({Place{std::stod((*it)[1]), std::stod((*it)[2])},
-                      Place{std::stod((*it)[3]), std::stod((*it)[4])}});
-  }
-  ASSERT_EQ(barres.size(), 7U);
-  int verifies = 0;
-  for (const Texte& t : numeros_du_dessin(svg)) {
-    if (t.contenu.find(',') != std::string::npos || n.count(std::stoi(t.contenu)) == 0) continue;
-    const Place noeud = n[std::stoi(t.contenu)];
-    const Rectangle r = boite_rendue(t);
-    for (const auto& [a, b] : barres) {
-      if (std::hypot(a.x - noeud.x, a.y - noeud.y) > 0.5 &&
-          std::hypot(b.x - noeud.x, b.y - noeud.y) > 0.5) {
-        continue;  // not one of its bars
-      }
-      // Along the bar, no point of its 2 px stroke inside the number's box.
-      for (int k = 0; k <= 400; ++k) {
-        const double x = a.x + (b.x - a.x) * k / 400;
-        const double y = a.y + (b.y - a.y) * k / 400;
-        EXPECT_FALSE(x > r.gauche - 1 && x < r.droite + 1 && y > r.haut - 1 && y < r.bas + 1)
-            << "node " << t.contenu << " struck through at " << x << ", " << y;
+// A truss whose diagonals leave each node up and to the right, where a number goes first; a
+// hanger whose top node lies just under a beam that passes by (the beam would strike the number
+// above the node): every number stands clear of every bar.
+TEST(DessinSvg, NumbersClearOfTheBars) {
+  std::string suspente =
+      "SUSPENTE\nnoeuds 4\n1 0. 0. 0.\n2 10. 0. 0.\n3 5. 0. -0.15\n4 5. 0. -5.\n"
+      "appuis 1\n1 1 DxDyDzRxRyRz\nbarres 2\n1 1 2 0. 0.\n2 3 4 0. 0.\n";
+  for (int e = 1; e <= 2; ++e) suspente += std::to_string(e) + " 0.01 0.008 0.008 2E-5 1E-5 1E-5\n";
+  suspente += materiaux(2);
+  for (const std::string& modele :
+       {test::lire_fichier(std::string(WYRZAB_SOURCES) + "/examples/treillis.wyr"), suspente}) {
+    const std::string svg = dessin_de(modele);
+    static const std::regex barre(
+        R"re(<line x1="([-0-9.]+)" y1="([-0-9.]+)" x2="([-0-9.]+)" y2="([-0-9.]+)"><title>element)re");
+    std::vector<std::array<Place, 2>> barres;
+    for (std::sregex_iterator it(svg.begin(), svg.end(), barre), fin; it != fin; ++it) {
+      barres.push_back({Place{std::stod((*it)[1]), std::stod((*it)[2])},
+                        Place{std::stod((*it)[3]), std::stod((*it)[4])}});
+    }
+    ASSERT_GE(barres.size(), 2U);
+    const auto numeros = numeros_du_dessin(svg);
+    // Every node's number and every bar's.
+    EXPECT_EQ(numeros.size(), places_des_noeuds(svg).size() + barres.size());
+    for (const Texte& t : numeros) {
+      const Rectangle r = boite_rendue(t);
+      for (const auto& [a, b] : barres) {
+        // Along the bar, no point of its stroke inside the number's box.
+        for (int k = 0; k <= 400; ++k) {
+          const double x = a.x + (b.x - a.x) * k / 400;
+          const double y = a.y + (b.y - a.y) * k / 400;
+          EXPECT_FALSE(x > r.gauche - 1 && x < r.droite + 1 && y > r.haut - 1 && y < r.bas + 1)
+              << "number " << t.contenu << " struck through at " << x << ", " << y;
+        }
       }
     }
-    ++verifies;
   }
-  EXPECT_GE(verifies, 5);  // the five nodes' numbers
 }
 
 // Marked nodes and bars: a halo that shows in grey scale too, the warning in the tooltip, the

@@ -6,11 +6,15 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "aides_test.h"
 #include "champs_zab.h"
+#include "console.h"
+#include "fichier_wyr.h"
+#include "lire_donnees_wyr.h"
 #include "modele.h"
 
 namespace wyrzab {
@@ -179,6 +183,69 @@ TEST(SignalerNoeudsAbsents, EndNodesAndSupportNodesNotRead) {
         {Marque::Objet::barre, 3, "node 5 of element 3 is not among the 3 nodes read"},
         {Marque::Objet::barre, 3, "node -1 of element 3 is not among the 3 nodes read"}};
     EXPECT_EQ(std::vector<Marque>(marques.marques.begin(), marques.marques.end()), attendues);
+
+    // A reading that stopped: nothing before the node block was read whole, then only the slots
+    // read (support 7 and element 3 are past them).
+    Diagnostics noeuds_courts;
+    signaler_noeuds_absents(test::modele_lu(texte), noeuds_courts, {2, 2, 3, 3, 3});
+    EXPECT_EQ(noeuds_courts.nombre_avertissements(), 0);
+    Diagnostics en_partie;
+    signaler_noeuds_absents(test::modele_lu(texte), en_partie, {3, 1, 2, 0, 0});
+    EXPECT_EQ(en_partie.lignes_avertissements("m"),
+              "wyrzab: m:16: warning: node 4 of element 2 is not among the 3 nodes read\n");
+  }
+}
+
+// The slots of each block that hold their records after the reading, whole or stopped: the
+// reader that stops leaves the slots before its own, a block short at the end of the file those
+// read before it, a block never reached none.
+TEST(Diagnostics, SlotsReadUpToAStop) {
+  const std::string essai = test::fixture("essai.wyr");
+  const auto remplace = [&](std::string_view ancien, std::string_view nouveau) {
+    std::string texte = essai;
+    return texte.replace(texte.find(ancien), ancien.size(), nouveau);
+  };
+  struct Cas {
+    const char* nom;
+    std::string texte;
+    bool arret;
+    SlotsLus lus;
+  };
+  const Cas cas[] = {
+      {"read whole", essai, false, {3, 2, 2, 2, 2}},
+      {"a node value that does not decode",
+       remplace("2 5. 0. 0.", "2 5. 0. 1E999"),
+       true,
+       {1, 0, 0, 0, 0}},
+      {"a section value that does not decode",
+       remplace("2 0.01 0.008", "2 1E999 0.008"),
+       true,
+       {3, 2, 2, 1, 0}},
+      {"the material block short",
+       remplace("2 2.1E8 0.3 78.5 1.2E-5\n", ""),
+       true,
+       {3, 2, 2, 2, 1}},
+      {"no material keyword", essai.substr(0, essai.find("MATERIAUX")), true, {3, 2, 2, 2, 0}},
+      {"a stress header that stops", essai + "CONTRAINTE 0 :\n", true, {3, 2, 2, 2, 2}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    FichierWyr fichier(c.texte);
+    std::ostringstream ecran;
+    Console console(ecran);
+    Modele modele;
+    Diagnostics diagnostics;
+    bool arret = false;
+    try {
+      lire_donnees_wyr(fichier, console, modele, {}, &diagnostics);
+    } catch (const ArretProgramme&) {
+      arret = true;
+    }
+    EXPECT_EQ(arret, c.arret);
+    EXPECT_EQ(diagnostics.slots_lus(), c.lus);
+    if (!c.arret) {
+      EXPECT_EQ(SlotsLus::du_modele_entier(modele), c.lus);
+    }
   }
 }
 

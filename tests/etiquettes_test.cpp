@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace wyrzab {
 namespace {
@@ -39,6 +41,31 @@ TEST(Etiquettes, SegmentsThroughABox) {
         << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2 << " grown by " << c.marge;
     EXPECT_EQ(segment_traverse(b, c.x2, c.y2, c.x1, c.y1, c.marge), c.traverse);
   }
+}
+
+// Lines short and long, steep and flat, partly off the canvas: the grid answers as a plain search
+// of every line would, for boxes all over the canvas.
+TEST(Etiquettes, TraitsAnswerAsAPlainSearch) {
+  struct Trait {
+    double x1, y1, x2, y2;
+  };
+  const std::vector<Trait> lignes{{10, 10, 190, 95}, {50, 5, 52, 6},     {100, -40, 130, 300},
+                                  {0, 50, 200, 50},  {-30, 90, 250, 70}, {170, 20, 170, 20}};
+  Traits traits(200, 100, 24);
+  for (const Trait& t : lignes) traits.ajouter(t.x1, t.y1, t.x2, t.y2);
+  int traversees = 0;
+  for (double x = -5; x < 200; x += 7) {
+    for (double y = -5; y < 100; y += 6) {
+      const Boite b{x, y, x + 9, y + 4};
+      const bool attendu = std::any_of(lignes.begin(), lignes.end(), [&](const Trait& t) {
+        return segment_traverse(b, t.x1, t.y1, t.x2, t.y2, 1.5);
+      });
+      EXPECT_EQ(traits.traversee(b, 1.5), attendu) << x << ", " << y;
+      traversees += attendu ? 1 : 0;
+    }
+  }
+  EXPECT_GT(traversees, 50);
+  EXPECT_LT(traversees, 400);
 }
 
 // Boxes far apart, in one cell or spanning many: the grid answers as a plain search would.

@@ -504,6 +504,15 @@ TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
         "line 19: passed over from here"},
        {}},
       {"hors_format.wyr", 1, {}, {}},
+      // A fault of the model read before the stop is said with it, not only once the stop is
+      // mended.
+      {"arret_doublon.wyr",
+       1,
+       {"7: warning: node 3 is given twice: the zab file will hold two nodes 3",
+        "6: note: node 3 first given here"},
+       {" erreur fichier : fichier de donnees vide ou incomplet",
+        "11: note: this element count expected 2 material records, 1 read before the end of the "
+        "file"}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.modele);
@@ -546,8 +555,10 @@ TEST(BinaireAvertissements, LesGlissementsEtLeursLignes) {
     EXPECT_TRUE(verifie.sortie.starts_with(avec.sortie)) << verifie.sortie;
     const std::string resume =
         verifie.sortie.substr(std::min(avec.sortie.size(), verifie.sortie.size()));
-    EXPECT_NE(resume.find("\nwarnings: " + std::to_string(c.avertissements.size()) + "\n"),
-              std::string::npos)
+    const auto nombre = std::count_if(
+        c.avertissements.begin(), c.avertissements.end(),
+        [](const std::string& l) { return l.find(": warning: ") != std::string::npos; });
+    EXPECT_NE(resume.find("\nwarnings: " + std::to_string(nombre) + "\n"), std::string::npos)
         << resume;
     EXPECT_TRUE(resume.ends_with("\nstatus: " + std::to_string(c.statut) + "\n")) << resume;
     EXPECT_EQ(resume.starts_with("model: read whole\n"), ecrit) << resume;

@@ -253,6 +253,20 @@ TEST(RapportJson, StopWarningsAndNote) {
   ASSERT_EQ(r["nodes"].size(), 3U);
   EXPECT_EQ(r["nodes"][1]["line"], 4);
   EXPECT_EQ(r["nodes"][2]["number"], 0);
+  // A stop later on: the faults of what was read before it are among the warnings.
+  fs::copy_file(test::chemin_fixture("arret_doublon.wyr"), dossier / "d.wyr");
+  const auto doublon =
+      test::lancer_wyrzab("", dossier.chemin(), false, {"--json", "d.json", "d.wyr"});
+  EXPECT_EQ(doublon.statut, 1);
+  const json d = json::parse(test::lire_fichier(dossier / "d.json"));
+  EXPECT_FALSE(d["stop"].is_null());
+  EXPECT_EQ(d["counts"]["warnings"], 1);
+  ASSERT_EQ(d["warnings"].size(), 1U);
+  EXPECT_EQ(d["warnings"][0]["kind"], "duplicate");
+  EXPECT_EQ(d["warnings"][0]["line"], 7);
+  EXPECT_EQ(d["warnings"][0]["nodes"], json({3}));
+  EXPECT_EQ(d["warnings"][0]["note"]["line"], 6);
+  EXPECT_EQ(d["notes"].size(), 1U);
 
   fs::copy_file(test::chemin_fixture("noeud_absent.wyr"), dossier / "n.wyr");
   const auto absent =

@@ -81,5 +81,28 @@ TEST(ResumeVerification, AStopShowsWhatWasDeclaredAndWhatWasRead) {
   EXPECT_TRUE(lu.ends_with("status: 1\n")) << lu;
 }
 
+// A reader that stops the run at a record counts the records before it only.
+TEST(ResumeVerification, AReaderThatStopsCountsTheRecordsBeforeIt) {
+  struct Cas {
+    std::string avant, apres, lignes_comptees;
+  };
+  const Cas cas[] = {
+      // A value out of range stops the run at node 3.
+      {"3 5. 0. 4.", "3 5. 0. 4.E999", "nodes: 3 declared, 2 read\nsupports: 0 declared, 0 read\n"},
+      // The material block's keyword missing: the run stops where it was looked for.
+      {"MATERIAUX\n", "",
+       "elements: 2 declared, 2 geometry, 2 section and 0 material records read\n"},
+  };
+  for (const auto& [avant, apres, lignes_comptees] : cas) {
+    std::string texte = test::fixture("essai.wyr");
+    texte.replace(texte.find(avant), avant.size(), apres);
+    Diagnostics diagnostics;
+    const auto conversion = convertir_texte(texte, diagnostics);
+    ASSERT_TRUE(conversion.arret) << apres;
+    const std::string lu = resume(conversion, diagnostics, 1);
+    EXPECT_NE(lu.find(lignes_comptees), std::string::npos) << lu;
+  }
+}
+
 }  // namespace
 }  // namespace wyrzab
