@@ -20,6 +20,7 @@
 #include "diagnostics.h"
 #include "fichier_wyr.h"
 #include "lire_donnees_wyr.h"
+#include "reglage_fils.h"
 #include "wyrzab.h"
 
 namespace wyrzab_fuzz {
@@ -92,8 +93,8 @@ inline Resultat convertir(wyrzab::FichierWyr& entree,
   std::ostringstream ecran;
   wyrzab::Console console(ecran);
   Resultat resultat{
-      wyrzab::convertir(entree, console, wyrzab::DemandeDessin{"fuzz.wyr", std::nullopt}, nullptr,
-                        reglage),
+      wyrzab::convertir_reglee(entree, console, wyrzab::DemandeDessin{"fuzz.wyr", std::nullopt},
+                               nullptr, {.anticipation = reglage}),
       {}};
   resultat.console = ecran.str();
   return resultat;

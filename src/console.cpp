@@ -52,63 +52,6 @@ std::string_view texte_de_ligne(std::string_view ligne) {
   return ligne;
 }
 
-namespace {
-
-bool est_controle(char c) {
-  const auto octet = static_cast<unsigned char>(c);
-  return octet < 0x20 || octet == 0x7f;
-}
-
-// $'\n' for the usual ones, $'\ooo' for the others.
-void ajouter_controle(std::string& texte, char c) {
-  texte += "$'\\";
-  switch (c) {
-    case '\n':
-      texte += 'n';
-      break;
-    case '\t':
-      texte += 't';
-      break;
-    case '\r':
-      texte += 'r';
-      break;
-    default: {
-      const auto octet = static_cast<unsigned char>(c);
-      texte += static_cast<char>('0' + (octet >> 6));
-      texte += static_cast<char>('0' + ((octet >> 3) & 7));
-      texte += static_cast<char>('0' + (octet & 7));
-    }
-  }
-  texte += '\'';
-}
-
-}  // namespace
-
-std::string citer(std::string_view nom) {
-  std::string texte = "'";
-  bool ouvert = true;
-  for (const char c : nom) {
-    if (est_controle(c)) {
-      if (ouvert) texte += '\'';
-      ouvert = false;
-      ajouter_controle(texte, c);
-    } else {
-      if (!ouvert) texte += '\'';
-      ouvert = true;
-      texte += c;
-    }
-  }
-  if (ouvert) texte += '\'';
-  return texte;
-}
-
-std::string nom_lisible(std::string_view nom) {
-  for (const char c : nom) {
-    if (est_controle(c)) return citer(nom);
-  }
-  return std::string(nom);
-}
-
 void Console::ecrire(const std::string& ligne) {
   sortie_.write(ligne.data(), static_cast<std::streamsize>(ligne.size()));
 }

@@ -10,28 +10,13 @@
 //   lecture\r\n"
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "erreurs.h"
+
 namespace wyrzab {
-
-// The input line a stop is about, counted from 1 as the records are; none for a stop found at
-// the end of the file.
-using LigneEntree = std::optional<std::int64_t>;
-
-// The program's own stop on bad input: its one console line is already written; exit status 1.
-// It carries that line's text and place up to the entry, which repeats them on standard error.
-struct ArretProgramme {
-  std::string texte;  // the console line without its leading blank and CR LF
-  LigneEntree ligne;
-};
-
-// A console or file failure: exit status 2, the reason goes to standard error after "wyrzab: ".
-struct EchecSysteme {
-  std::string raison;
-};
 
 class Console {
  public:
@@ -60,16 +45,5 @@ std::string ligne_console(std::string_view texte, std::int64_t nombre, std::stri
 
 // The text of a console line: without its leading blank and its CR LF.
 std::string_view texte_de_ligne(std::string_view ligne);
-
-// A file name in a message, between apostrophes; a control character (a line end, an escape)
-// stands outside them as the shell writes it, so that it neither breaks the message's line nor
-// reaches the terminal:
-//   citer("a.wyr")    -> "'a.wyr'"
-//   citer("a\nb.wyr") -> "'a'$'\n''b.wyr'"
-[[nodiscard]] std::string citer(std::string_view nom);
-
-// The name as it is, or quoted as citer does when it holds a control character: where a message
-// shows a name bare ("MODEL:LINE: ", a title).
-[[nodiscard]] std::string nom_lisible(std::string_view nom);
 
 }  // namespace wyrzab

@@ -21,6 +21,7 @@
 #include "champs_zab.h"
 #include "console.h"
 #include "etiquettes.h"
+#include "place.h"
 #include "premiers.h"
 #include "regroupements.h"
 

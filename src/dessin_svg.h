@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "ecrire_donnees_zab.h"
 #include "marques.h"
 #include "modele.h"
+#include "types_zab.h"
 #include "vue.h"
 
 namespace wyrzab {

@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "modele.h"
+#include "place.h"
 #include "premiers.h"
 #include "regroupements.h"
 
@@ -354,15 +355,6 @@ std::optional<std::string> mot_proche(std::string_view texte, std::string_view m
     if (casse || (mot.size() >= 5 && zone.size() >= 4 && d <= 2)) return std::string(zone);
   }
   return std::nullopt;
-}
-
-std::string ligne_de_place(std::string_view nom, std::optional<std::int64_t> ligne,
-                           std::string_view texte) {
-  std::string message = "wyrzab: ";
-  message += nom_lisible(nom);
-  if (ligne) (message += ':') += en_chiffres(*ligne);
-  ((message += ": ") += texte) += '\n';
-  return message;
 }
 
 bool a_peu_de_decimales(double magnitude, int d) {

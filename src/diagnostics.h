@@ -204,10 +204,6 @@ class Diagnostics {
 // or one or two letters off (for words of five letters or more); nullopt when none does.
 [[nodiscard]] std::optional<std::string> mot_proche(std::string_view texte, std::string_view mot);
 
-// "wyrzab: NAME:LINE: text", or "wyrzab: NAME: text" without a line, and a line feed.
-[[nodiscard]] std::string ligne_de_place(std::string_view nom, std::optional<std::int64_t> ligne,
-                                         std::string_view texte);
-
 // The warning text of a value that its field writes further off than a relative 1e-4, or nullopt.
 // `champ` is the field as written (blanks around the number allowed); a field of asterisks is out
 // of format, which is reported otherwise.

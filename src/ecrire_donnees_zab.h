@@ -12,6 +12,7 @@
 
 #include "ligne_contrainte.h"
 #include "regroupements.h"
+#include "types_zab.h"
 
 namespace wyrzab {
 
@@ -42,13 +43,6 @@ struct TypesModele {
 };
 [[nodiscard]] TypesModele chercher_types_modele(const Modele& modele);
 
-// The types the file numbers, as the writer found them: whoever shows the model beside its file
-// takes them rather than grouping the rows a second time.
-struct TypesZab {
-  Regroupement appuis;
-  Regroupement sections;
-  Regroupement materiaux;
-};
 struct DonneesZab {
   std::string octets;  // the whole output file, CR LF records
   TypesZab types;

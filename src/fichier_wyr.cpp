@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "place.h"
 
 namespace wyrzab {
 
@@ -287,11 +288,6 @@ void DecoupeEnregistrements::passer_reste(FenetreOctets& fenetre) {
   }
   ligne = dernier_ = {std::string_view(debut, n), fenetre.lisibles(debut)};
   return Lecture::enregistrement;
-}
-
-Lecture DecoupeEnregistrements::couper(FenetreOctets& fenetre, TexteLisible& ligne,
-                                       std::uint64_t& debut) {
-  return couper_ici(fenetre, ligne, debut);
 }
 
 void DecoupeEnregistrements::repartir() {

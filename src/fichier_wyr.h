@@ -164,9 +164,6 @@ class FenetreOctets {
 // kept so that it can be given back, even once the buffer has moved.
 class DecoupeEnregistrements {
  public:
-  // The next record and the input position where it starts. Bytes read before a failure of the
-  // source still form a record; the next call reports the failure.
-  Lecture couper(FenetreOctets& fenetre, TexteLisible& ligne, std::uint64_t& debut);
   void reculer() { recule_ = true; }
   // The record given back, when there is one: the next read gives it again.
   [[nodiscard]] bool rendre(TexteLisible& ligne) {
@@ -192,6 +189,8 @@ class DecoupeEnregistrements {
 
  private:
   friend class FichierWyr;  // whose reads take couper_ici inline and finish lines ahead
+  // The next record and the input position where it starts. Bytes read before a failure of the
+  // source still form a record; the next call reports the failure.
   Lecture couper_ici(FenetreOctets& fenetre, TexteLisible& ligne, std::uint64_t& debut);
   void remplir(FenetreOctets& fenetre, std::size_t n);
   void finir_ligne_precedente(FenetreOctets& fenetre);

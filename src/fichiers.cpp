@@ -20,6 +20,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "place.h"
+
 namespace wyrzab {
 
 Descripteur::~Descripteur() {

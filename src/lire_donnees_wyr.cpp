@@ -13,7 +13,6 @@
 #include "fichier_wyr.h"
 #include "lire_lignes.h"
 #include "lxs_lexica.h"
-#include "memoire.h"
 #include "modele.h"
 #include "regroupements.h"
 
@@ -62,11 +61,6 @@ constexpr Compte compte_elements{"barres",
                                  capacite_elements};
 
 constexpr std::string_view erreur_point = "erreur lecture contraintes generalisees";
-
-// One position in sixteen lines is kept (pas_reperes): that of the group of line i (0-based).
-constexpr bool position_gardee(std::size_t i) {
-  return i % pas_reperes == 0;
-}
 
 // The element numbers of the geometry records, so that a stress record that names none of them is
 // told. When they are distinct and fill a range (elements numbered 1 to n), every stress line is
@@ -150,13 +144,44 @@ class ControleContraintes {
 };
 
 // The stress blocks: each block's lines read one by one or taken from the second thread, their
-// element numbers, and the positions kept for reading them again. The second thread is started
-// and handed its lines here alone; it stops when this reading goes.
+// element numbers, and their values held or the places to read them again. The second thread is
+// started and handed its lines here alone; it stops when this reading goes.
 class LectureContraintes {
  public:
   LectureContraintes(FichierWyr& fichier, LecteurWyr& lecteur, ControleContraintes& controle)
       : fichier_(fichier), lecteur_(lecteur), controle_(controle) {}
 
+  // The values of an input that can be read again are read again later, for the few lines that
+  // need them; an input read once holds them.
+  void commencer(const ReglageAnticipation& reglage) {
+    valeurs_ = ValeursPoint(fichier_.relisible() ? ValeursPoint::Forme::relues
+                                                 : ValeursPoint::Forme::tenues);
+    if (valeurs_.relues()) anticiper(reglage);
+  }
+
+  // The block ends after `nele` groups, at the next header or at the end of the file. Its lines
+  // gather in buffers kept from point to point and are stored at their exact number.
+  void lire_bloc(PointContrainte& point, int nele) {
+    nuelcg_.clear();
+    valeurs_.vider();
+    const bool relues = valeurs_.relues();
+    LigneContrainte ligne;
+    bool arret = false;
+    for (int iele = 1; iele <= nele && !arret; ++iele) {
+      if (relues) iele += prendre_lignes_verifiees(iele, nele);
+      if (iele > nele) break;
+      arret = lecteur_.lire_ligne_contraintes_elements(iele, ligne, !relues);
+      if (!arret) controle_.verifier({&ligne.nuelcg, 1}, lecteur_.repere_groupe().ligne);
+      nuelcg_.push_back(ligne.nuelcg);
+      if (!relues) valeurs_.tenir(ligne.caracg);
+      if (relues && !arret && ValeursPoint::a_reperer(static_cast<std::size_t>(iele - 1))) {
+        valeurs_.reperer(lecteur_.repere_groupe());
+      }
+    }
+    point.garder(nuelcg_, static_cast<std::int32_t>(nuelcg_.size()) - (arret ? 1 : 0), valeurs_);
+  }
+
+ private:
   // A large input that can be read again is checked from its end on the second thread, from the
   // start: the stress blocks are most of such a file, and come after the nodes, supports and
   // elements, which the scan reads meanwhile.
@@ -176,35 +201,6 @@ class LectureContraintes {
                                                  .apres_fil = reglage.apres_fil});
   }
 
-  // The block ends after `nele` groups, at the next header or at the end of the file. With
-  // `relues`, the values are read again later: only the positions are kept. Its lines gather in
-  // buffers kept from point to point and are stored at their exact number.
-  void lire_bloc(PointContrainte& point, int nele, bool relues) {
-    nuelcg_.clear();
-    caracg_.clear();
-    reperes_.clear();
-    LigneContrainte ligne;
-    bool arret = false;
-    for (int iele = 1; iele <= nele && !arret; ++iele) {
-      if (relues) iele += prendre_lignes_verifiees(iele, nele);
-      if (iele > nele) break;
-      arret = lecteur_.lire_ligne_contraintes_elements(iele, ligne, !relues);
-      if (!arret) controle_.verifier({&ligne.nuelcg, 1}, lecteur_.repere_groupe().ligne);
-      nuelcg_.push_back(ligne.nuelcg);
-      if (!relues) caracg_.push_back(ligne.caracg);
-      if (relues && !arret && position_gardee(static_cast<std::size_t>(iele - 1))) {
-        reperes_.push_back(lecteur_.repere_groupe());
-      }
-    }
-    point.nuelcg.reserve(nuelcg_.size());
-    preparer_pages(point.nuelcg.data(), nuelcg_.size() * sizeof(std::int32_t));
-    point.nuelcg.assign(nuelcg_.begin(), nuelcg_.end());
-    point.completes = static_cast<std::int32_t>(nuelcg_.size()) - (arret ? 1 : 0);
-    point.caracg.assign(caracg_.begin(), caracg_.end());
-    point.reperes.assign(reperes_.begin(), reperes_.end());
-  }
-
- private:
   // The plain stress lines from the next record on, for slots iele to nele, taken as if read one
   // by one: their elements, their places, their lines counted. They come from the second thread
   // where it has checked them, else are checked here straight from the bytes, in runs. Returns
@@ -226,8 +222,8 @@ class LectureContraintes {
       std::int64_t ligne = fichier_.numero_ligne() + 1;
       controle_.verifier({suite.elements, suite.nombre}, ligne);
       for (std::size_t j = 0; j < suite.nombre; ++j) {
-        if (position_gardee(static_cast<std::size_t>(iele + prises - 1))) {
-          reperes_.push_back({position, ligne});
+        if (ValeursPoint::a_reperer(static_cast<std::size_t>(iele + prises - 1))) {
+          valeurs_.reperer({position, ligne});
         }
         position += suite.longueurs[j];
         ++ligne;
@@ -253,8 +249,7 @@ class LectureContraintes {
   LecteurWyr& lecteur_;
   ControleContraintes& controle_;
   std::vector<std::int32_t> nuelcg_;
-  std::vector<ValeursContrainte> caracg_;
-  std::vector<Repere> reperes_;
+  ValeursPoint valeurs_;
   std::array<std::int32_t, 256> elements_lot_{};  // a run of lines checked here
   std::array<std::uint8_t, 256> longueurs_lot_{};
   std::unique_ptr<ContraintesAnticipees> anticipees_;
@@ -276,8 +271,7 @@ class LectureDonnees {
   void lire() {
     modele_.nnoe = modele_.napp = modele_.nele = modele_.ncog = 0;
     modele_.points.clear();
-    modele_.valeurs_relues = fichier_.relisible();
-    if (modele_.valeurs_relues) contraintes_.anticiper(reglage_);
+    contraintes_.commencer(reglage_);
     while (enregistrement_suivant()) {
       const Section section = section_de(enregistrement_);
       // Entries beyond a block's count reach the scan, up to the next section.
@@ -505,7 +499,7 @@ class LectureDonnees {
     }
     controle_.point(ipt);
     ouvrir(Bloc::contraintes, ligne, modele_.nele);
-    contraintes_.lire_bloc(point, modele_.nele, modele_.valeurs_relues);
+    contraintes_.lire_bloc(point, modele_.nele);
     if (point.completes == modele_.nele) {
       lecteur_.bloc_complet(Bloc::contraintes, modele_.nele, ligne);
     }
@@ -530,9 +524,10 @@ class LectureDonnees {
 // groups are read one after the other as the first time, each naming the same element.
 ValeursContrainte relire_ligne(FichierWyr& fichier, const PointContrainte& point, int ligne) {
   const auto r = static_cast<std::size_t>(ligne - 1);
-  const std::size_t depart = r / pas_reperes;
-  if (depart >= point.reperes.size()) fichier.signaler_changement();
-  fichier.repositionner(point.reperes[depart]);
+  std::size_t premiere = 0;
+  const Repere* repere = point.valeurs.repere_avant(ligne, premiere);
+  if (repere == nullptr) fichier.signaler_changement();
+  fichier.repositionner(*repere);
   // The reader's console lines, which a file read again whole never gives, are not shown.
   std::ostringstream muet;
   Console console(muet);
@@ -541,7 +536,7 @@ ValeursContrainte relire_ligne(FichierWyr& fichier, const PointContrainte& point
   LecteurWyr& lecteur = *lecteur_tas;
   LigneContrainte lue;
   try {
-    for (std::size_t i = depart * pas_reperes; i <= r; ++i) {
+    for (std::size_t i = premiere; i <= r; ++i) {
       const bool arret =
           lecteur.lire_ligne_contraintes_elements(static_cast<int>(i + 1), lue, i == r);
       if (arret || lue.nuelcg != point.nuelcg[i]) fichier.signaler_changement();
@@ -566,8 +561,8 @@ std::vector<ValeursContrainte> lire_valeurs_etats(FichierWyr& fichier, const Mod
   valeurs.reserve(etats.size());
   for (const EtatContrainte& etat : etats) {
     const auto& point = modele.points[static_cast<std::size_t>(etat.point - 1)];
-    if (!modele.valeurs_relues) {
-      valeurs.push_back(point.valeurs_tenues(etat.ligne));
+    if (!point.valeurs.relues()) {
+      valeurs.push_back(point.valeurs.tenue(etat.ligne));
     } else if (etat.ligne > point.completes) {
       valeurs.push_back({});  // element 0 of a line that no group filled
     } else {

@@ -45,16 +45,25 @@ PointContrainte::PointContrainte(std::int32_t numero, const std::vector<LigneCon
     : nucg(numero), completes(static_cast<std::int32_t>(lues.size())) {
   for (const auto& ligne : lues) {
     nuelcg.push_back(ligne.nuelcg);
-    caracg.push_back(ligne.caracg);
+    valeurs.tenir(ligne.caracg);
   }
+}
+
+void PointContrainte::garder(std::span<const std::int32_t> elements, std::int32_t completes_lues,
+                             const ValeursPoint& lues) {
+  nuelcg.reserve(elements.size());
+  preparer_pages(nuelcg.data(), elements.size() * sizeof(std::int32_t));
+  nuelcg.assign(elements.begin(), elements.end());
+  completes = completes_lues;
+  valeurs.copier(lues);
 }
 
 void Modele::oublier_lignes_contraintes() {
   for (PointContrainte& point : points) {
     std::vector<std::int32_t>().swap(point.nuelcg);
-    std::vector<ValeursContrainte>().swap(point.caracg);
-    std::vector<Repere>().swap(point.reperes);
+    point.valeurs.oublier();
   }
+  rendre_pages_liberees();
 }
 
 }  // namespace wyrzab

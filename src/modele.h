@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "ligne_contrainte.h"
@@ -32,10 +33,70 @@ struct LigneContrainte {
   ValeursContrainte caracg{};
 };
 
-// A stress point and the lines read for it. The search for stress states needs only the element
-// number of each line, and each point gives at most one state: when the input can be read again,
-// the values are not held but read again, for the few lines chosen, from where their group
-// starts; an input read once (a pipe, a device) holds them.
+// One position in sixteen lines is kept: going forward from it through at most fifteen groups
+// costs nothing beside the memory that a position per line would take.
+inline constexpr int pas_reperes = 16;
+
+// The values of a stress point's lines, in one of two forms. Held: the six values of every line
+// read, for an input read once (a pipe, a device). Re-read: where the group of line
+// 1 + k * pas_reperes (k = 0, 1, ...) starts in the input, from which the values of the few lines
+// the writer needs are read again; the search for stress states needs only the element numbers.
+class ValeursPoint {
+ public:
+  enum class Forme : std::uint8_t { tenues, relues };
+
+  ValeursPoint() = default;
+  explicit ValeursPoint(Forme forme) : forme_(forme) {}
+
+  [[nodiscard]] Forme forme() const { return forme_; }
+  [[nodiscard]] bool relues() const { return forme_ == Forme::relues; }
+
+  // Held: the values of the next line.
+  void tenir(const ValeursContrainte& valeurs) { tenues_.push_back(valeurs); }
+  // The held values of line r (1-based); a line beyond them reads as zero stresses.
+  [[nodiscard]] ValeursContrainte tenue(int r) const {
+    const auto i = static_cast<std::size_t>(r - 1);
+    return i < tenues_.size() ? tenues_[i] : ValeursContrainte{};
+  }
+
+  // Re-read: whether line i (0-based) keeps where its group starts, and that place.
+  [[nodiscard]] static constexpr bool a_reperer(std::size_t i) { return i % pas_reperes == 0; }
+  void reperer(const Repere& repere) { reperes_.push_back(repere); }
+  // The place kept for the line r (1-based) or the nearest before it, and the line (0-based) it
+  // starts; none when the lines ended before.
+  [[nodiscard]] const Repere* repere_avant(int r, std::size_t& premiere) const {
+    const std::size_t k = static_cast<std::size_t>(r - 1) / pas_reperes;
+    premiere = k * pas_reperes;
+    return k < reperes_.size() ? &reperes_[k] : nullptr;
+  }
+  [[nodiscard]] std::span<const Repere> reperes() const { return reperes_; }
+
+  // Nothing held nor kept, the room kept (a buffer that serves point after point).
+  void vider() {
+    tenues_.clear();
+    reperes_.clear();
+  }
+  // The values of `tampon`, in room of their exact size.
+  void copier(const ValeursPoint& tampon) {
+    forme_ = tampon.forme_;
+    tenues_.assign(tampon.tenues_.begin(), tampon.tenues_.end());
+    reperes_.assign(tampon.reperes_.begin(), tampon.reperes_.end());
+  }
+  // Everything given back.
+  void oublier() {
+    std::vector<ValeursContrainte>().swap(tenues_);
+    std::vector<Repere>().swap(reperes_);
+  }
+  [[nodiscard]] bool vide() const { return tenues_.empty() && reperes_.empty(); }
+
+ private:
+  Forme forme_ = Forme::tenues;
+  std::vector<ValeursContrainte> tenues_;
+  std::vector<Repere> reperes_;
+};
+
+// A stress point and the lines read for it. Each point gives at most one stress state, whose
+// values its ValeursPoint holds or reads again.
 struct PointContrainte {
   PointContrainte() = default;
   // A point put together by hand holds its values.
@@ -46,21 +107,13 @@ struct PointContrainte {
   // Lines 1..completes come from whole groups; a line after them (the call that met the next
   // header) holds element 0 and zero stresses.
   std::int32_t completes = 0;
-  // Held values: one per line read, when the input cannot be read again; otherwise empty.
-  std::vector<ValeursContrainte> caracg;
-  // Read again: where the group of line 1 + k * pas_reperes (k = 0, 1, ...) starts in the input.
-  std::vector<Repere> reperes;
+  ValeursPoint valeurs;  // the six values of each line, held or to be read again
 
-  // The held values of line r (1-based); a line beyond them reads as zero stresses.
-  [[nodiscard]] ValeursContrainte valeurs_tenues(int r) const {
-    const auto i = static_cast<std::size_t>(r - 1);
-    return i < caracg.size() ? caracg[i] : ValeursContrainte{};
-  }
+  // The lines read for the point, taken from the reader's buffers into room of their exact size;
+  // the first `completes_lues` come from whole groups.
+  void garder(std::span<const std::int32_t> elements, std::int32_t completes_lues,
+              const ValeursPoint& lues);
 };
-
-// One position in sixteen lines is kept: going forward from it through at most fifteen groups
-// costs nothing beside the memory that a position per line would take.
-inline constexpr int pas_reperes = 16;
 
 // The arrays keep the names of the format's own description, short French words put together:
 // `n` + a thing is a count, `nu` + a thing the numbers (identifiers) of the records of that thing,
@@ -122,14 +175,12 @@ struct Modele {
   std::vector<std::array<double, 4>> caram;
   std::vector<std::int64_t> lignes_materiaux;
 
-  // Stress points, in header order (`ncog` of them). `valeurs_relues`: their values are read
-  // again from the input (their `reperes`) rather than held.
-  bool valeurs_relues = false;
+  // Stress points, in header order (`ncog` of them).
   std::vector<PointContrainte> points;
 
   // Once the stress states are found and their values fetched, the lines of the stress points
-  // (their elements, held values and kept positions) serve nothing more: they are given back, and
-  // each point keeps its number and its count of whole groups.
+  // (their elements, held values and kept positions) serve nothing more: they are given back, to
+  // the system too, and each point keeps its number and its count of whole groups.
   void oublier_lignes_contraintes();
 
   // A count record sizes its arrays; a section met again refills them from slot 1.

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "appuis.h"
+#include "conversion.h"
 #include "diagnostics.h"
 #include "ligne_contrainte.h"
 #include "premiers.h"
 #include "regroupements.h"
-#include "wyrzab.h"
 
 namespace wyrzab {
 

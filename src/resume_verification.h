@@ -11,9 +11,9 @@
 #include <string>
 
 #include "diagnostics.h"
-#include "ecrire_donnees_zab.h"
 #include "modele.h"
 #include "regroupements.h"
+#include "types_zab.h"
 
 namespace wyrzab {
 

@@ -29,7 +29,9 @@
 #include "memoire.h"
 #include "modele.h"
 #include "page_html.h"
+#include "place.h"
 #include "rapport_json.h"
+#include "reglage_fils.h"
 #include "resume_verification.h"
 #include "tache_a_cote.h"
 
@@ -45,7 +47,7 @@ Conversion convertir_fichier(const FichierOuvert& entree, Console& console,
   const auto& lecture = *source;
   preparer_memoire(lecture.taille().value_or(0));
   FichierWyr fichier(std::move(source));
-  auto conversion = convertir(fichier, console, dessin, &diagnostics, {}, modele_entier);
+  auto conversion = convertir(fichier, console, dessin, &diagnostics, modele_entier);
   if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());
   return conversion;
 }
@@ -207,12 +209,18 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
 
 Conversion convertir(FichierWyr& entree, Console& console,
                      const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
-                     const ReglageAnticipation& reglage, bool modele_entier) {
+                     bool modele_entier) {
+  return convertir_reglee(entree, console, dessin, diagnostics, ReglageFils{}, modele_entier);
+}
+
+Conversion convertir_reglee(FichierWyr& entree, Console& console,
+                            const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
+                            const ReglageFils& reglage, bool modele_entier) {
   Conversion conversion;
   Modele& modele = conversion.modele;
   bool lu = false;
   try {
-    lire_donnees_wyr(entree, console, modele, reglage, diagnostics);
+    lire_donnees_wyr(entree, console, modele, reglage.anticipation, diagnostics);
     lu = true;
     if (diagnostics != nullptr) {
       signaler_noeuds_absents(modele, *diagnostics);
@@ -222,16 +230,13 @@ Conversion convertir(FichierWyr& entree, Console& console,
     // The support and material types are found on a second thread while the stress states are
     // searched and their values read again.
     TacheACote types_modele([&modele] { return chercher_types_modele(modele); },
-                            reglage.fil_refuse);
+                            reglage.types_modele_refuse);
     TypesSections types = chercher_types_sections(modele);
     conversion.etats = types.etats;
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
-    if (!modele_entier) {
-      modele.oublier_lignes_contraintes();
-      rendre_pages_liberees();
-    }
+    if (!modele_entier) modele.oublier_lignes_contraintes();
     auto donnees = ecrire_donnees_zab(modele, std::move(types), types_modele.resultat(), valeurs,
-                                      diagnostics, reglage.fil_refuse);
+                                      diagnostics, reglage.elements_refuse);
     if (dessin) {
       conversion.dessin =
           dessiner_svg(modele, donnees.types, *dessin,

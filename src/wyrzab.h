@@ -26,40 +26,22 @@
 #include <vector>
 
 #include "console.h"
+#include "conversion.h"
 #include "dessin_svg.h"
-#include "ecrire_donnees_zab.h"
-#include "ligne_contrainte.h"
-#include "lire_donnees_wyr.h"
-#include "modele.h"
 
 namespace wyrzab {
 
 class Diagnostics;
 class FichierWyr;
 
-struct Conversion {
-  int statut = 0;
-  std::optional<std::string> sortie;      // the output bytes, when the writer ran
-  std::vector<std::int64_t> hors_format;  // the output records that hold asterisks
-  std::optional<ArretProgramme> arret;    // the stop, when the run stopped on bad input
-  std::optional<std::string> dessin;      // the picture, when asked for and the writer ran
-  Modele modele;                          // as read, up to the stop if there was one
-  std::optional<TypesZab> types;          // the types the output numbers, when the writer ran
-  std::vector<EtatContrainte> etats;      // the stress states it wrote, in point order
-  std::vector<ValeursContrainte> valeurs_etats;  // their values, in the same order
-};
-
 // The conversion alone: read the model, check it, write it, and draw it when `dessin` asks.
 // Console lines go to `console`; warnings and the block that ran short to `diagnostics`, when
-// given; `reglage` says when stress lines are checked ahead on a second thread. Without
-// `modele_entier`, the lines of the stress points are given back before the file is written,
-// which lowers the peak of a large model: the model returned keeps its counts and its points'
-// numbers, not their lines.
+// given. Without `modele_entier`, the lines of the stress points are given back before the file
+// is written, which lowers the peak of a large model: the model returned keeps its counts and its
+// points' numbers, not their lines.
 [[nodiscard]] Conversion convertir(FichierWyr& entree, Console& console,
                                    const std::optional<DemandeDessin>& dessin = std::nullopt,
-                                   Diagnostics* diagnostics = nullptr,
-                                   const ReglageAnticipation& reglage = {},
-                                   bool modele_entier = true);
+                                   Diagnostics* diagnostics = nullptr, bool modele_entier = true);
 
 // The whole run. `arguments` are those after the program's name; without any, the two prompts
 // are answered on `clavier`. -SIGPIPE: the console is a pipe whose reader has gone, and nothing

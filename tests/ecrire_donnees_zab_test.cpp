@@ -130,7 +130,7 @@ std::string ecrire_avec_ou_sans_fil(const Modele& modele, bool fil_refuse) {
   std::vector<ValeursContrainte> valeurs;
   for (const auto& etat : types.etats) {
     valeurs.push_back(
-        modele.points[static_cast<std::size_t>(etat.point - 1)].valeurs_tenues(etat.ligne));
+        modele.points[static_cast<std::size_t>(etat.point - 1)].valeurs.tenue(etat.ligne));
   }
   return ecrire_donnees_zab(modele, std::move(types), chercher_types_modele(modele), valeurs,
                             nullptr, fil_refuse)

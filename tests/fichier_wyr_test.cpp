@@ -496,39 +496,39 @@ TEST(FenetreOctets, BorrowedBytesOrABufferRefilledFromTheSource) {
 }
 
 // A record keeps its bytes and its readable margin when the buffer moves under it, so that it
-// can be given back; in memory its margin runs to the end of the input.
+// can be given back; in memory its margin runs to the end of the input. The cutter is reached
+// through the record file, its one user.
 TEST(DecoupeEnregistrements, ARecordGivenBackOutlivesTheBufferAndKeepsItsMargin) {
   const std::string contenu = "premier\r\n" + x133 + "\ntrois\n";
   for (const std::size_t bloc : {0, 134}) {
     SCOPED_TRACE("blocks of " + std::to_string(bloc));
-    FenetreOctets fenetre =
-        bloc == 0 ? FenetreOctets(contenu)
-                  : FenetreOctets(std::make_unique<test::SourceMemoire>(contenu, true, 3), bloc);
-    DecoupeEnregistrements decoupe;
+    FichierWyr fichier =
+        bloc == 0 ? FichierWyr(contenu)
+                  : FichierWyr(std::make_unique<test::SourceMemoire>(contenu, true, 3), bloc);
     TexteLisible ligne;
-    std::uint64_t debut = 99;
-    ASSERT_EQ(decoupe.couper(fenetre, ligne, debut), Lecture::enregistrement);
+    ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
     EXPECT_EQ(ligne.texte, "premier");
-    EXPECT_EQ(debut, 0U);
+    EXPECT_EQ(fichier.repere_enregistrement().position, 0U);
     EXPECT_GE(ligne.lisibles, bloc == 0 ? contenu.size() : 128U);
-    ASSERT_EQ(decoupe.couper(fenetre, ligne, debut), Lecture::enregistrement);
+    ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
     EXPECT_EQ(ligne.texte, x133);
-    EXPECT_EQ(debut, 9U);
-    decoupe.reculer();
-    EXPECT_TRUE(decoupe.en_suspens());
+    EXPECT_EQ(fichier.repere_enregistrement().position, 9U);
+    fichier.reculer();
+    EXPECT_FALSE(fichier.debut_suivant().has_value());
     TexteLisible rendue;
-    ASSERT_TRUE(decoupe.rendre(rendue));
+    ASSERT_EQ(fichier.lire(rendue), Lecture::enregistrement);
     EXPECT_EQ(rendue.texte, x133);
-    EXPECT_FALSE(decoupe.rendre(rendue));
-    ASSERT_EQ(decoupe.couper(fenetre, ligne, debut), Lecture::enregistrement);
+    // Given back once: the next read goes on.
+    ASSERT_EQ(fichier.lire(ligne), Lecture::enregistrement);
     EXPECT_EQ(ligne.texte, "trois");
     // The record before, given back after the buffer was refilled for "trois".
-    decoupe.reculer();
-    ASSERT_TRUE(decoupe.rendre(rendue));
+    fichier.reculer();
+    ASSERT_EQ(fichier.lire(rendue), Lecture::enregistrement);
     EXPECT_EQ(rendue.texte, "trois");
     EXPECT_GE(rendue.lisibles, rendue.texte.size());
-    EXPECT_EQ(decoupe.couper(fenetre, ligne, debut), Lecture::fin_de_fichier);
-    EXPECT_TRUE(decoupe.fin_signalee());
+    EXPECT_EQ(fichier.lire(ligne), Lecture::fin_de_fichier);
+    // The end once told, a further read is a failure.
+    EXPECT_EQ(fichier.lire(ligne), Lecture::erreur);
   }
 }
 

@@ -58,7 +58,7 @@ std::vector<ValeursContrainte> valeurs_de_toutes_les_lignes(std::string_view con
     Console console(ecran);
     Modele modele;
     lire_donnees_wyr(*fichier, console, modele);
-    EXPECT_EQ(modele.valeurs_relues, relues);
+    for (const auto& point : modele.points) EXPECT_EQ(point.valeurs.relues(), relues);
     std::vector<EtatContrainte> lignes;
     for (std::size_t p = 0; p < modele.points.size(); ++p) {
       for (std::size_t r = 1; r <= modele.points[p].nuelcg.size(); ++r) {
@@ -330,7 +330,8 @@ TEST(LireValeursEtats, LinesReadAgainEqualTheLinesRead) {
     Console console(ecran);
     Modele modele;
     lire_donnees_wyr(fichier, console, modele);
-    ASSERT_TRUE(modele.valeurs_relues);
+    ASSERT_FALSE(modele.points.empty());
+    ASSERT_TRUE(modele.points[0].valeurs.relues());
     std::vector<EtatContrainte> lignes;
     for (std::int32_t p = 1; p <= 3; ++p) {
       for (std::int32_t r = 40; r >= 1; --r) lignes.push_back({p, 1, r});
@@ -432,10 +433,12 @@ void comparer(const LectureComplete& lu, const LectureComplete& attendu) {
     EXPECT_EQ(a.nucg, b.nucg);
     EXPECT_EQ(a.nuelcg, b.nuelcg) << "point " << p + 1;
     EXPECT_EQ(a.completes, b.completes);
-    ASSERT_EQ(a.reperes.size(), b.reperes.size()) << "point " << p + 1;
-    for (std::size_t r = 0; r < b.reperes.size(); ++r) {
-      EXPECT_EQ(a.reperes[r].position, b.reperes[r].position) << "point " << p + 1;
-      EXPECT_EQ(a.reperes[r].ligne, b.reperes[r].ligne) << "point " << p + 1;
+    const auto ra = a.valeurs.reperes();
+    const auto rb = b.valeurs.reperes();
+    ASSERT_EQ(ra.size(), rb.size()) << "point " << p + 1;
+    for (std::size_t r = 0; r < rb.size(); ++r) {
+      EXPECT_EQ(ra[r].position, rb[r].position) << "point " << p + 1;
+      EXPECT_EQ(ra[r].ligne, rb[r].ligne) << "point " << p + 1;
     }
   }
 }

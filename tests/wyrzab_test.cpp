@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "console.h"
 #include "fichier_wyr.h"
 #include "ligne_de_commande.h"
+#include "reglage_fils.h"
 
 namespace wyrzab {
 namespace {
@@ -795,6 +797,25 @@ TEST(Convertir, ALargeFileConvertsAsThroughAPipe) {
   Console console_fichier(ecran_fichier);
   FichierWyr fichier(std::make_unique<SourceDescripteur>(numero, "grand.wyr"));
   const Conversion depuis_fichier = convertir(fichier, console_fichier);
+
+  // Each second thread refused alone, then all of them, as a system may: the same file, the same
+  // console lines.
+  const std::array<ReglageFils, 4> refus{{{.anticipation = {.fil_refuse = true}},
+                                          {.types_modele_refuse = true},
+                                          {.elements_refuse = true},
+                                          {.anticipation = {.fil_refuse = true},
+                                           .types_modele_refuse = true,
+                                           .elements_refuse = true}}};
+  for (std::size_t r = 0; r < refus.size(); ++r) {
+    ASSERT_EQ(::lseek(numero, 0, SEEK_SET), 0);
+    std::ostringstream ecran_refus;
+    Console console_refus(ecran_refus);
+    FichierWyr relu(std::make_unique<SourceDescripteur>(numero, "grand.wyr"));
+    const Conversion seule = convertir_reglee(relu, console_refus, std::nullopt, nullptr, refus[r]);
+    ASSERT_TRUE(seule.sortie && depuis_fichier.sortie) << "refus " << r;
+    EXPECT_TRUE(*seule.sortie == *depuis_fichier.sortie) << "refus " << r;
+    EXPECT_EQ(ecran_refus.str(), ecran_fichier.str()) << "refus " << r;
+  }
   ::close(numero);
   std::ostringstream ecran_tuyau;
   Console console_tuyau(ecran_tuyau);
@@ -811,7 +832,7 @@ TEST(Convertir, ALargeFileConvertsAsThroughAPipe) {
   std::ostringstream ecran_leger;
   Console console_leger(ecran_leger);
   FichierWyr tuyau_leger(test::source_tuyau(modele));
-  const Conversion legere = convertir(tuyau_leger, console_leger, std::nullopt, nullptr, {}, false);
+  const Conversion legere = convertir(tuyau_leger, console_leger, std::nullopt, nullptr, false);
   ASSERT_TRUE(legere.sortie);
   EXPECT_TRUE(*legere.sortie == *depuis_tuyau.sortie);
   EXPECT_EQ(ecran_leger.str(), ecran_tuyau.str());
@@ -820,7 +841,7 @@ TEST(Convertir, ALargeFileConvertsAsThroughAPipe) {
     const PointContrainte& point = legere.modele.points[p];
     EXPECT_EQ(point.nucg, static_cast<int>(p + 1));
     EXPECT_EQ(point.completes, nele);
-    EXPECT_TRUE(point.nuelcg.empty() && point.caracg.empty() && point.reperes.empty());
+    EXPECT_TRUE(point.nuelcg.empty() && point.valeurs.vide());
     EXPECT_EQ(depuis_tuyau.modele.points[p].nuelcg.size(), static_cast<std::size_t>(nele));
   }
 }
