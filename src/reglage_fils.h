@@ -27,6 +27,8 @@ struct ReglageFils {
   // The report and the page made while the output is written and the check's summary or the
   // lines about the output said.
   bool rapport_refuse = false;
+  // The picture written ahead while the output is written.
+  bool ecriture_dessin_refusee = false;
 };
 
 // `executer` with its threads set by `reglage`.

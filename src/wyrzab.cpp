@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -39,16 +41,24 @@ namespace wyrzab {
 
 namespace {
 
+// As convertir_reglee; `pendant_le_dessin`, when given, is called with the output's bytes once
+// they are written while the picture is still drawn on its thread.
+Conversion convertir_avec(FichierWyr& entree, Console& console,
+                          const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
+                          const ReglageFils& reglage, bool modele_entier,
+                          const std::function<void(std::string_view)>& pendant_le_dessin);
+
 // Only the check's summary looks at the stress points' lines once the file is written.
 Conversion convertir_fichier(const FichierOuvert& entree, Console& console,
                              const std::optional<DemandeDessin>& dessin, Diagnostics& diagnostics,
-                             bool modele_entier, const ReglageFils& reglage) {
+                             bool modele_entier, const ReglageFils& reglage,
+                             const std::function<void(std::string_view)>& pendant_le_dessin = {}) {
   auto source = std::make_unique<SourceDescripteur>(entree.descripteur.numero(), entree.nom);
   const auto& lecture = *source;
   preparer_memoire(lecture.taille().value_or(0));
   FichierWyr fichier(std::move(source));
-  auto conversion =
-      convertir_reglee(fichier, console, dessin, &diagnostics, reglage, modele_entier);
+  auto conversion = convertir_avec(fichier, console, dessin, &diagnostics, reglage, modele_entier,
+                                   pendant_le_dessin);
   if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());
   return conversion;
 }
@@ -192,24 +202,46 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   const auto diagnostics_tas = std::make_unique<Diagnostics>();
   Diagnostics& diagnostics = *diagnostics_tas;
   // The report and the page name the stress points of each bar: the points keep their lines.
-  const auto conversion_tas = std::make_unique<Conversion>(convertir_fichier(
-      entree, console, demande, diagnostics, rapport.has_value() || page.has_value(), reglage));
+  // The output's bytes go ahead to disk (without a name) while the picture is finished.
+  EcritureAvancee sortie_avancee;
+  const auto ecrire_sortie_d_avance = [&sortie, &sortie_avancee](std::string_view octets) {
+    sortie_avancee = ecrire_d_avance(sortie, octets);
+  };
+  const auto conversion_tas = std::make_unique<Conversion>(
+      convertir_fichier(entree, console, demande, diagnostics,
+                        rapport.has_value() || page.has_value(), reglage, ecrire_sortie_d_avance));
   const Conversion& conversion = *conversion_tas;
   // The report says how the run ended, a stop included; the page shows a model that was written.
   // Both are made on a second thread while the output and the picture are written and the lines
   // about them said, and written after them.
+  // Each is written ahead as soon as it is made, and so is the picture on a thread of its own:
+  // named in turn once the output and the lines about it stand.
   const bool avec_page = page && conversion.sortie;
-  auto rediger = [&conversion, &diagnostics, &fichierwyr, avec_page] {
+  auto rediger = [&conversion, &diagnostics, &fichierwyr, &rapport, &page, avec_page] {
     Faits faits{rapport_json(conversion, &diagnostics, fichierwyr, conversion.statut), {}};
-    if (avec_page) faits.page = page_html(faits.rapport);
+    if (rapport) rapport->ecrire_d_avance(faits.rapport);
+    if (avec_page) {
+      faits.page = page_html(faits.rapport);
+      page->ecrire_d_avance(faits.page);
+    }
     return faits;
   };
   std::optional<TacheACote<decltype(rediger)>> redaction;
   if (rapport || avec_page) redaction.emplace(std::move(rediger), reglage.rapport_refuse);
+  auto ecrire_dessin = [&dessin, &conversion] {
+    dessin->ecrire_d_avance(*conversion.dessin);
+    return true;
+  };
+  std::optional<TacheACote<decltype(ecrire_dessin)>> dessin_ecrit;
+  if (dessin && conversion.dessin) {
+    dessin_ecrit.emplace(std::move(ecrire_dessin), reglage.ecriture_dessin_refusee);
+  }
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
   if (conversion.sortie) {
-    signaler_pertes(remplacer_sortie(std::move(sortie), *conversion.sortie), fichierzab, erreurs);
+    signaler_pertes(
+        remplacer_sortie(std::move(sortie), *conversion.sortie, std::move(sortie_avancee)),
+        fichierzab, erreurs);
   }
   // Only now: these lines describe a file that has been written.
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
@@ -217,7 +249,8 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   signaler_places(conversion, diagnostics, commande.avertissements, fichierwyr, &fichierzab,
                   erreurs);
   // Last: the output and every line about it stand whatever becomes of the picture.
-  if (dessin && conversion.dessin) {
+  if (dessin_ecrit) {
+    static_cast<void>(dessin_ecrit->resultat());
     signaler_pertes(dessin->remplacer(*conversion.dessin), *commande.dessin, erreurs);
   }
   if (redaction) {
@@ -239,6 +272,15 @@ Conversion convertir(FichierWyr& entree, Console& console,
 Conversion convertir_reglee(FichierWyr& entree, Console& console,
                             const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
                             const ReglageFils& reglage, bool modele_entier) {
+  return convertir_avec(entree, console, dessin, diagnostics, reglage, modele_entier, {});
+}
+
+namespace {
+
+Conversion convertir_avec(FichierWyr& entree, Console& console,
+                          const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
+                          const ReglageFils& reglage, bool modele_entier,
+                          const std::function<void(std::string_view)>& pendant_le_dessin) {
   Conversion conversion;
   Modele& modele = conversion.modele;
   bool lu = false;
@@ -275,6 +317,7 @@ Conversion convertir_reglee(FichierWyr& entree, Console& console,
     auto donnees = ecrire_donnees_zab(modele, std::move(types), std::move(autres_types), valeurs,
                                       diagnostics, reglage.elements_refuse);
     if (esquisse) {
+      if (pendant_le_dessin) pendant_le_dessin(donnees.octets);
       DessinSvg image = esquisse->resultat();
       if (diagnostics != nullptr)
         compter_avertissements(image, diagnostics->nombre_avertissements());
@@ -305,6 +348,8 @@ Conversion convertir_reglee(FichierWyr& entree, Console& console,
   }
   return conversion;
 }
+
+}  // namespace
 
 int executer(std::span<const std::string> arguments, std::istream& clavier, std::ostream& ecran,
              std::ostream& erreurs) {

@@ -848,10 +848,11 @@ TEST(Convertir, ALargeFileConvertsAsThroughAPipe) {
   }
 }
 
-// The report and the page are made on a second thread while the output and the picture are
-// written, or in the run's own thread when none is to be had, and the picture drawn beside the
-// writer or after it: the same files, console lines, lines on standard error and status, a stop
-// (the report written, neither the picture nor the page) and a check included.
+// The report and the page are made and written ahead on a second thread while the output is
+// written, or in the run's own thread when none is to be had; the picture is drawn beside the
+// writer or after it, and written ahead beside the output or at its turn: the same files, console
+// lines, lines on standard error and status, a stop (the report written, neither the picture nor
+// the page) and a check included.
 TEST(ExecuterWithOptions, ReportPageAndPictureBesideTheOutput) {
   const std::vector<std::vector<std::string>> commandes = {
       {"--svg", "@/p.svg", "--json", "@/r.json", "--html", "@/p.html", "@/m.wyr", "@/m.zab"},
@@ -875,7 +876,9 @@ TEST(ExecuterWithOptions, ReportPageAndPictureBesideTheOutput) {
       std::istringstream clavier;
       std::ostringstream ecran;
       std::ostringstream erreurs;
-      const ReglageFils reglage{.dessin_refuse = refus == 1, .rapport_refuse = refus == 1};
+      const ReglageFils reglage{.dessin_refuse = refus == 1,
+                                .rapport_refuse = refus == 1,
+                                .ecriture_dessin_refusee = refus == 1};
       executions[refus].statut = executer_reglee(arguments, clavier, ecran, erreurs, reglage);
       executions[refus].ecran = ecran.str();
       executions[refus].erreurs = erreurs.str();
