@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <unistd.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -37,12 +33,6 @@ namespace {
 
 int main(int argc, char* argv[]) {
   std::set_terminate(terminer);
-#if defined(__GLIBC__) && defined(M_ARENA_MAX)
-  // The second threads allocate from the one heap of the process, which a large model's run
-  // prepares in large pages: a heap of their own would grow a page at a time, a fault for every
-  // 4 KiB of a picture or a report drawn there, which costs more than the thread saves.
-  mallopt(M_ARENA_MAX, 1);
-#endif
   // The unwinder binds its own symbols at the first exception, saving the whole vector state on
   // the stack meanwhile: done here, where the stack is shallow, and not under a stop in the
   // reader when the stack is a few KiB (`ulimit -s 20`).

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "wyrzab.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <exception>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -126,10 +132,12 @@ int afficher(std::string_view texte, std::ostream& ecran) {
 
 // The check: read, checked and written in memory as a conversion, with its console lines, its
 // lines on standard error (no output file to name) and its status; then the summary.
-// The report and the page, made from the finished conversion.
+// The report and the page, made from the finished conversion. A failure to make the page (out
+// of memory) comes out at the page's turn, once the report is written.
 struct Faits {
   std::string rapport;
   std::string page;
+  std::exception_ptr echec_page;
 };
 
 int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs,
@@ -218,11 +226,15 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   // named in turn once the output and the lines about it stand.
   const bool avec_page = page && conversion.sortie;
   auto rediger = [&conversion, &diagnostics, &fichierwyr, &rapport, &page, avec_page] {
-    Faits faits{rapport_json(conversion, &diagnostics, fichierwyr, conversion.statut), {}};
+    Faits faits{rapport_json(conversion, &diagnostics, fichierwyr, conversion.statut), {}, {}};
     if (rapport) rapport->ecrire_d_avance(faits.rapport);
     if (avec_page) {
-      faits.page = page_html(faits.rapport);
-      page->ecrire_d_avance(faits.page);
+      try {
+        faits.page = page_html(faits.rapport);
+        page->ecrire_d_avance(faits.page);
+      } catch (...) {
+        faits.echec_page = std::current_exception();
+      }
     }
     return faits;
   };
@@ -256,6 +268,7 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   if (redaction) {
     const Faits faits = redaction->resultat();
     if (rapport) signaler_pertes(rapport->remplacer(faits.rapport), *commande.rapport, erreurs);
+    if (faits.echec_page) std::rethrow_exception(faits.echec_page);
     if (avec_page) signaler_pertes(page->remplacer(faits.page), *commande.page, erreurs);
   }
   return conversion.statut;
@@ -351,9 +364,37 @@ Conversion convertir_avec(FichierWyr& entree, Console& console,
 
 }  // namespace
 
+namespace {
+
+// Under a limit on the address space or on the data (a batch scheduler's `ulimit -v`), the
+// picture, the report and the page are made and written one after the other, as in one thread:
+// a second thread's stack, and the work it would overlap, each take room that such a limit may
+// not leave, and a run that converts within it must go on doing so. Otherwise the second threads
+// allocate from the one heap of the process, which a large model's run prepares in large pages:
+// a heap of their own would grow a page at a time, a fault for every 4 KiB of a picture or a
+// report made there, which costs more than the thread saves.
+ReglageFils reglage_du_processus() {
+  ReglageFils reglage;
+  for (const int ressource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limite{};
+    if (::getrlimit(ressource, &limite) != 0 || limite.rlim_cur != RLIM_INFINITY) {
+      reglage.dessin_refuse = true;
+      reglage.rapport_refuse = true;
+      reglage.ecriture_dessin_refusee = true;
+      return reglage;
+    }
+  }
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  return reglage;
+}
+
+}  // namespace
+
 int executer(std::span<const std::string> arguments, std::istream& clavier, std::ostream& ecran,
              std::ostream& erreurs) {
-  return executer_reglee(arguments, clavier, ecran, erreurs, ReglageFils{});
+  return executer_reglee(arguments, clavier, ecran, erreurs, reglage_du_processus());
 }
 
 int executer_reglee(std::span<const std::string> arguments, std::istream& clavier,
