@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,21 +29,25 @@ namespace wyrzab {
 
 namespace {
 
-// The document's text, which the library's writer puts straight into the string returned: it
-// asks for room before each value (PutReserve), then puts the value's characters in without a
-// check each (PutUnsafe). A full model's report is several megabytes of short values: a check and
-// a size update per character would cost as much as the rest of the writing.
+// The document's text, which the library's writer puts in as it goes: it asks for room before
+// each value (PutReserve), then puts the value's characters in without a check each (PutUnsafe).
+// A full model's report is several megabytes of short values, so the cost per character counts:
+// it is held as char8_t, which unlike char cannot stand for other objects, so that the compiler
+// keeps the place written in a register rather than reading it again after each character.
 class Texte {
  public:
   using Ch = char;
 
-  explicit Texte(std::size_t prevu) { texte_.resize(prevu); }
+  explicit Texte(std::size_t prevu)
+      : texte_(std::make_unique_for_overwrite<char8_t[]>(prevu)),
+        place_(texte_.get()),
+        fin_(place_ + prevu) {}
 
   void reserver(std::size_t n) {
-    if (texte_.size() - taille_ < n) [[unlikely]]
+    if (static_cast<std::size_t>(fin_ - place_) < n) [[unlikely]]
       agrandir(n);
   }
-  void mettre(char c) { texte_[taille_++] = c; }
+  void mettre(char c) { *place_++ = static_cast<char8_t>(c); }
 
   // The writer's stream interface (rapidjson's Put and Flush).
   void Put(char c) {
@@ -54,15 +59,29 @@ class Texte {
   std::string liberer() {
     reserver(1);
     mettre('\n');
-    texte_.resize(taille_);
-    return std::move(texte_);
+    // char may read any object's bytes.
+    return {reinterpret_cast<const char*>(texte_.get()), taille()};
   }
 
  private:
-  void agrandir(std::size_t n) { texte_.resize(std::max(2 * texte_.size(), taille_ + n)); }
+  [[nodiscard]] std::size_t taille() const {
+    return static_cast<std::size_t>(place_ - texte_.get());
+  }
 
-  std::string texte_;  // its size is the room made; the text is its first `taille_` bytes
-  std::size_t taille_ = 0;
+  void agrandir(std::size_t n) {
+    const std::size_t taille_ecrite = taille();
+    const std::size_t nouvelle =
+        std::max(2 * static_cast<std::size_t>(fin_ - texte_.get()), taille_ecrite + n);
+    auto plus_grand = std::make_unique_for_overwrite<char8_t[]>(nouvelle);
+    std::copy(texte_.get(), place_, plus_grand.get());
+    texte_ = std::move(plus_grand);
+    place_ = texte_.get() + taille_ecrite;
+    fin_ = texte_.get() + nouvelle;
+  }
+
+  std::unique_ptr<char8_t[]> texte_;  // the room made; the text runs up to place_
+  char8_t* place_;
+  char8_t* fin_;
 };
 
 // Found by the writer through the argument's namespace, in place of its generic forms (which make
