@@ -323,18 +323,26 @@ Listes points_des_barres(const Modele& modele, const IndexRangs& rangs_elements,
   std::vector<Lien> liens;
   constexpr std::int64_t aucun = std::numeric_limits<std::int64_t>::min();
   std::vector<std::int64_t> derniers(barres, aucun);  // for each slot, the last number listed
+  // The slots a point adds, gathered apart from `liens` so that the loop over its lines calls
+  // nothing and keeps the look-up table in registers.
+  std::vector<std::int32_t> nouvelles(barres);
   for (const PointContrainte& point : premiers(modele.points, modele.ncog)) {
     const auto lignes =
         std::span(point.nuelcg)
             .first(std::min(point.nuelcg.size(),
                             static_cast<std::size_t>(std::max(point.completes, 0))));
+    const std::int64_t numero = point.nucg;
+    std::size_t n = 0;
     for (const std::int32_t element : lignes) {
       const std::int32_t rang = rangs_elements.rang(element);
       if (rang == 0) continue;
       const auto b = static_cast<std::size_t>(rang - 1);
-      if (derniers[b] == point.nucg) continue;
-      derniers[b] = point.nucg;
-      liens.push_back({b, point.nucg});
+      if (derniers[b] == numero) continue;
+      derniers[b] = numero;
+      nouvelles[n++] = rang - 1;  // each slot at most once per point
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      liens.push_back({static_cast<std::size_t>(nouvelles[k]), point.nucg});
     }
   }
   return ranger(barres, [&](const auto& mettre) {

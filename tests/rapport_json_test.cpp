@@ -222,6 +222,7 @@ TEST(RapportJson, SupportsBarsTypesAndStressPoints) {
   EXPECT_EQ(b1["eccentricities"]["end"], json({0.0, 0.0, -0.2}));
   EXPECT_EQ(b1["stress_points"], json({7}));
   EXPECT_EQ(r["bars"][1]["length"], 12.0);
+  EXPECT_EQ(r["bars"][1]["stress_points"], json({7}));
   EXPECT_EQ(r["section_types"].size(), 2U);
   EXPECT_EQ(r["materials"].size(), 1U);
   EXPECT_EQ(r["materials"][0]["members"], json({1, 2}));
