@@ -159,6 +159,11 @@ void chaine(Ecrivain& json, std::string_view texte) {
 }
 
 void reel(Ecrivain& json, double valeur) {
+  if (valeur == 0.0 && !std::signbit(valeur)) {  // most of a model's values (stiffness terms)
+    constexpr std::string_view zero = "0.0";
+    json.RawValue(zero.data(), zero.size(), rapidjson::kNumberType);
+    return;
+  }
   std::array<char, taille_reel_json> chiffres;  // written before it is read
   const char* fin = ecrire_reel_json(chiffres.data(), valeur);
   json.RawValue(chiffres.data(), static_cast<std::size_t>(fin - chiffres.data()),
@@ -679,9 +684,9 @@ char* peu_de_chiffres(char* p, double valeur) {
   }
   constexpr double plus_petit = 1e-4;  // below, the exponent form
   if (!(valeur >= plus_petit && valeur < limite)) return nullptr;
-  constexpr std::array<double, 20> puissances{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                                              1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                              1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+  static constexpr std::array<double, 20> puissances{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                     1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                     1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
   for (std::size_t d = 1; d < puissances.size(); ++d) {
     const double produit = valeur * puissances[d];
     if (produit >= limite) return nullptr;
