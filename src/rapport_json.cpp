@@ -33,19 +33,16 @@ namespace {
 // each value (PutReserve), then puts the value's characters in without a check each (PutUnsafe).
 // A full model's report is several megabytes of short values, so the cost per character counts:
 // it is held as char8_t, which unlike char cannot stand for other objects, so that the compiler
-// keeps the place written in a register rather than reading it again after each character.
+// keeps the place written in a register rather than reading it again after each character. It is
+// held in pieces of a megabyte, each given back as soon as it is copied into the string returned,
+// so that the text is not held twice whole.
 class Texte {
  public:
   using Ch = char;
 
-  explicit Texte(std::size_t prevu)
-      : texte_(std::make_unique_for_overwrite<char8_t[]>(prevu)),
-        place_(texte_.get()),
-        fin_(place_ + prevu) {}
-
   void reserver(std::size_t n) {
     if (static_cast<std::size_t>(fin_ - place_) < n) [[unlikely]]
-      agrandir(n);
+      nouveau_morceau(n);
   }
   void mettre(char c) { *place_++ = static_cast<char8_t>(c); }
 
@@ -59,29 +56,43 @@ class Texte {
   std::string liberer() {
     reserver(1);
     mettre('\n');
-    // char may read any object's bytes.
-    return {reinterpret_cast<const char*>(texte_.get()), taille()};
+    fermer_morceau();
+    std::string texte;
+    texte.reserve(taille_);
+    for (Morceau& morceau : morceaux_) {
+      // char may read any object's bytes.
+      texte.append(reinterpret_cast<const char*>(morceau.octets.get()), morceau.taille);
+      morceau.octets.reset();
+    }
+    return texte;
   }
 
  private:
-  [[nodiscard]] std::size_t taille() const {
-    return static_cast<std::size_t>(place_ - texte_.get());
+  static constexpr std::size_t taille_morceau = std::size_t{1} << 20;
+
+  struct Morceau {
+    std::unique_ptr<char8_t[]> octets;
+    std::size_t taille = 0;  // written
+  };
+
+  void fermer_morceau() {
+    if (morceaux_.empty()) return;
+    Morceau& dernier = morceaux_.back();
+    dernier.taille = static_cast<std::size_t>(place_ - dernier.octets.get());
+    taille_ += dernier.taille;
+  }
+  void nouveau_morceau(std::size_t n) {
+    fermer_morceau();
+    const std::size_t taille = std::max(taille_morceau, n);
+    morceaux_.push_back({std::make_unique_for_overwrite<char8_t[]>(taille), 0});
+    place_ = morceaux_.back().octets.get();
+    fin_ = place_ + taille;
   }
 
-  void agrandir(std::size_t n) {
-    const std::size_t taille_ecrite = taille();
-    const std::size_t nouvelle =
-        std::max(2 * static_cast<std::size_t>(fin_ - texte_.get()), taille_ecrite + n);
-    auto plus_grand = std::make_unique_for_overwrite<char8_t[]>(nouvelle);
-    std::copy(texte_.get(), place_, plus_grand.get());
-    texte_ = std::move(plus_grand);
-    place_ = texte_.get() + taille_ecrite;
-    fin_ = texte_.get() + nouvelle;
-  }
-
-  std::unique_ptr<char8_t[]> texte_;  // the room made; the text runs up to place_
-  char8_t* place_;
-  char8_t* fin_;
+  std::vector<Morceau> morceaux_;
+  char8_t* place_ = nullptr;  // in the last piece
+  char8_t* fin_ = nullptr;
+  std::size_t taille_ = 0;  // written in the pieces before the last
 };
 
 // Found by the writer through the argument's namespace, in place of its generic forms (which make
@@ -647,21 +658,6 @@ void comptes(Ecrivain& json, const Conversion& conversion, const Diagnostics* di
   json.EndObject();
 }
 
-// Room for the whole text, from the counts: each node, support, bar and type takes about this
-// many bytes with the values of the benchmark's models (whose values have up to 17 digits).
-std::size_t taille_prevue(const Conversion& conversion) {
-  const Modele& modele = conversion.modele;
-  const auto compte = [](auto n) { return static_cast<std::size_t>(std::max<decltype(n)>(n, 0)); };
-  std::size_t prevu =
-      4096 + 130 * compte(modele.nnoe) + 200 * compte(modele.napp) + 300 * compte(modele.nele);
-  if (conversion.types) {
-    prevu += 500 * conversion.types->appuis.representants.size() +
-             200 * conversion.types->sections.representants.size() +
-             150 * conversion.types->materiaux.representants.size();
-  }
-  return prevu;
-}
-
 char* ecrire(char* p, std::string_view texte) {
   return std::copy(texte.begin(), texte.end(), p);
 }
@@ -784,7 +780,7 @@ std::string rapport_json(const Conversion& conversion, const Diagnostics* diagno
                          std::string_view nom_modele, int statut) {
   const Modele& modele = conversion.modele;
   const TypesZab* types = conversion.types ? &*conversion.types : nullptr;
-  Texte texte(taille_prevue(conversion));
+  Texte texte;
   Ecrivain json(texte);
   json.StartObject();
   cle(json, "format");

@@ -425,8 +425,8 @@ TEST(RapportJson, TextEscapedAndMadeValidUtf8) {
       {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
       {"\x80\xBF", fffd + fffd},
       {"\xC3\xC3\xA9", fffd + "\xC3\xA9"},
-      // Longer than the room first made for an empty model's report.
-      {std::string(20000, '\x01'), std::string(20000, '\x01')},
+      // Longer than the piece of text the report is first written into.
+      {std::string(200000, '\x01'), std::string(200000, '\x01')},
   };
   for (const auto& [nom, attendu] : cas) {
     SCOPED_TRACE(testing::PrintToString(nom));
