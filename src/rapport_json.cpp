@@ -333,16 +333,25 @@ void appuis(Ecrivain& json, const Modele& modele, const TypesZab* types) {
 Listes points_des_barres(const Modele& modele, const IndexRangs& rangs_elements,
                          std::size_t barres) {
   struct Lien {
-    std::size_t barre;
+    std::int32_t barre;
     std::int32_t point;
   };
   std::vector<Lien> liens;
+  // At most one link a bar for each point: room for them all, so that the list is never moved
+  // as it grows (the pages not needed are never touched).
+  const auto points = premiers(modele.points, modele.ncog);
+  std::size_t plus = 0;
+  for (const PointContrainte& point : points) {
+    plus += std::min(barres, std::min(point.nuelcg.size(),
+                                      static_cast<std::size_t>(std::max(point.completes, 0))));
+  }
+  liens.reserve(plus);
   constexpr std::int64_t aucun = std::numeric_limits<std::int64_t>::min();
   std::vector<std::int64_t> derniers(barres, aucun);  // for each slot, the last number listed
   // The slots a point adds, gathered apart from `liens` so that the loop over its lines calls
   // nothing and keeps the look-up table in registers.
   std::vector<std::int32_t> nouvelles(barres);
-  for (const PointContrainte& point : premiers(modele.points, modele.ncog)) {
+  for (const PointContrainte& point : points) {
     const auto lignes =
         std::span(point.nuelcg)
             .first(std::min(point.nuelcg.size(),
@@ -358,11 +367,11 @@ Listes points_des_barres(const Modele& modele, const IndexRangs& rangs_elements,
       nouvelles[n++] = rang - 1;  // each slot at most once per point
     }
     for (std::size_t k = 0; k < n; ++k) {
-      liens.push_back({static_cast<std::size_t>(nouvelles[k]), point.nucg});
+      liens.push_back({nouvelles[k], point.nucg});
     }
   }
   return ranger(barres, [&](const auto& mettre) {
-    for (const Lien& lien : liens) mettre(lien.barre, lien.point);
+    for (const Lien& lien : liens) mettre(static_cast<std::size_t>(lien.barre), lien.point);
   });
 }
 
