@@ -21,6 +21,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 namespace wyrzab {
 
@@ -120,6 +121,27 @@ class ContraintesAnticipees {
   std::size_t ligne_ = 0;
   std::uint64_t debut_ligne_ = 0;
   std::jthread fil_;  // last: stopped and joined before the lines go
+};
+
+// What the scan asks of the lines checked ahead, whether a thread checks them or not. Without one
+// (an input too small or read once, or a thread the system refused) every suite is empty: the
+// scan reads every line itself, as it does any line that no stretch handed over holds.
+class LignesAnticipees {
+ public:
+  LignesAnticipees() = default;
+  explicit LignesAnticipees(std::unique_ptr<ContraintesAnticipees> fil) : fil_(std::move(fil)) {}
+
+  [[nodiscard]] ContraintesAnticipees::Suite suite_simple(std::uint64_t position,
+                                                          std::size_t maximum) {
+    if (fil_ == nullptr) return {};
+    return fil_->suite_simple(position, maximum);
+  }
+  void prendre(std::size_t nombre, std::uint64_t octets) {
+    if (fil_ != nullptr) fil_->prendre(nombre, octets);
+  }
+
+ private:
+  std::unique_ptr<ContraintesAnticipees> fil_;
 };
 
 }  // namespace wyrzab

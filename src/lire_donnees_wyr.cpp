@@ -193,12 +193,12 @@ class LectureContraintes {
     const std::uint64_t lignes_possibles =
         (*taille - std::min(reglage.plancher, *taille)) / ligne_contrainte_la_plus_courte + 1;
     const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
-    anticipees_ =
+    anticipees_ = LignesAnticipees(
         ContraintesAnticipees::lancer(fichier_, {.plancher = reglage.plancher,
                                                  .maximum = reglage.lignes_maximum.value_or(lignes),
                                                  .taille_tranche = reglage.taille_tranche,
                                                  .fil_refuse = reglage.fil_refuse,
-                                                 .apres_fil = reglage.apres_fil});
+                                                 .apres_fil = reglage.apres_fil}));
   }
 
   // The plain stress lines from the next record on, for slots iele to nele, taken as if read one
@@ -212,8 +212,7 @@ class LectureContraintes {
       if (!debut) break;
       const int reste = nele - (iele + prises) + 1;
       const auto restantes = static_cast<std::size_t>(reste);
-      ContraintesAnticipees::Suite suite;
-      if (anticipees_ != nullptr) suite = anticipees_->suite_simple(*debut, restantes);
+      ContraintesAnticipees::Suite suite = anticipees_.suite_simple(*debut, restantes);
       const bool anticipee = suite.nombre > 0;
       if (!anticipee) suite = verifier_ici(restantes);
       if (suite.nombre == 0) break;
@@ -229,7 +228,7 @@ class LectureContraintes {
         ++ligne;
         ++prises;
       }
-      if (anticipee) anticipees_->prendre(suite.nombre, position - *debut);
+      if (anticipee) anticipees_.prendre(suite.nombre, position - *debut);
       fichier_.passer(position - *debut, static_cast<std::int64_t>(suite.nombre));
     }
     return prises;
@@ -252,7 +251,7 @@ class LectureContraintes {
   ValeursPoint valeurs_;
   std::array<std::int32_t, 256> elements_lot_{};  // a run of lines checked here
   std::array<std::uint8_t, 256> longueurs_lot_{};
-  std::unique_ptr<ContraintesAnticipees> anticipees_;
+  LignesAnticipees anticipees_;
 };
 
 class LectureDonnees {
