@@ -88,22 +88,31 @@ class ElementsDuModele {
   }
 
   [[nodiscard]] bool contient(std::int32_t numero) const {
+    if (plage_) return numero >= premier_ && numero <= dernier();
     return index_ && index_->rang(numero) != 0;
   }
 
-  // Whether every number of `numeros` is an element: when not, some may still be.
-  [[nodiscard]] bool tous(std::span<const std::int32_t> numeros) const {
-    if (!plage_) return false;
-    // Two signed comparisons and an OR a number, which the compiler does four or eight at a time.
-    const std::int32_t dernier = premier_ + static_cast<std::int32_t>(etendue_);
-    std::int32_t dehors = 0;
-    for (const std::int32_t n : numeros) {
-      dehors |= static_cast<std::int32_t>(n < premier_) | static_cast<std::int32_t>(n > dernier);
+  // How many numbers of `numeros` are no element.
+  [[nodiscard]] std::int64_t absents(std::span<const std::int32_t> numeros) const {
+    if (!plage_) {
+      return std::count_if(numeros.begin(), numeros.end(),
+                           [this](std::int32_t n) { return !contient(n); });
     }
-    return dehors == 0;
+    // Two signed comparisons, an OR and a sum a number, which the compiler does several at a
+    // time.
+    const std::int32_t fin = dernier();
+    std::int64_t dehors = 0;
+    for (const std::int32_t n : numeros) {
+      dehors += static_cast<std::int32_t>(n < premier_) | static_cast<std::int32_t>(n > fin);
+    }
+    return dehors;
   }
 
  private:
+  [[nodiscard]] std::int32_t dernier() const {
+    return premier_ + static_cast<std::int32_t>(etendue_);
+  }
+
   bool plage_ = false;
   std::int32_t premier_ = 0;
   std::uint32_t etendue_ = 0;
@@ -121,11 +130,18 @@ class ControleContraintes {
   void point(std::int32_t numero) { point_ = numero; }
 
   // The element numbers of stress records that follow one another from line `premiere_ligne`.
+  // Each is warned of at its line while warnings of the kind are shown; beyond, only counted.
   void verifier(std::span<const std::int32_t> numeros, std::int64_t premiere_ligne) {
-    if (diagnostics_ == nullptr || elements_.tous(numeros)) return;
+    if (diagnostics_ == nullptr) return;
+    const std::int64_t absents = elements_.absents(numeros);
+    if (absents == 0) return;
+    constexpr auto sorte = SorteAvertissement::contrainte_ecartee;
+    if (!diagnostics_->montre(sorte)) {
+      diagnostics_->compter(sorte, absents);
+      return;
+    }
     for (std::size_t j = 0; j < numeros.size(); ++j) {
       if (elements_.contient(numeros[j])) continue;
-      constexpr auto sorte = SorteAvertissement::contrainte_ecartee;
       if (!diagnostics_->montre(sorte)) {
         diagnostics_->compter(sorte, 1);
         continue;
