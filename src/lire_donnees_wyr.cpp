@@ -98,12 +98,12 @@ class ElementsDuModele {
       return std::count_if(numeros.begin(), numeros.end(),
                            [this](std::int32_t n) { return !contient(n); });
     }
-    // Two signed comparisons, an OR and a sum a number, which the compiler does several at a
-    // time.
-    const std::int32_t fin = dernier();
-    std::int64_t dehors = 0;
+    // One unsigned comparison and a sum a number, which the compiler does four at a time (the
+    // numbers of a run are one block's, far fewer than 2^32).
+    const auto premier = static_cast<std::uint32_t>(premier_);
+    std::uint32_t dehors = 0;
     for (const std::int32_t n : numeros) {
-      dehors += static_cast<std::int32_t>(n < premier_) | static_cast<std::int32_t>(n > fin);
+      dehors += static_cast<std::uint32_t>(n) - premier > etendue_ ? 1U : 0U;
     }
     return dehors;
   }
