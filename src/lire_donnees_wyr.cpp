@@ -64,8 +64,8 @@ constexpr std::string_view erreur_point = "erreur lecture contraintes generalise
 
 // The element numbers of the geometry records, so that a stress record that names none of them is
 // told. When they are distinct and fill a range (elements numbered 1 to n), every stress line is
-// checked by one unsigned comparison, in a loop the compiler makes wide; otherwise each is looked
-// up.
+// checked by one unsigned comparison, in a loop the compiler makes wide, and no index is built;
+// otherwise each is looked up.
 class ElementsDuModele {
  public:
   void preparer(std::span<const std::int32_t> nuel) {
@@ -75,16 +75,8 @@ class ElementsDuModele {
     const auto [min, max] = std::minmax_element(nuel.begin(), nuel.end());
     premier_ = *min;
     etendue_ = static_cast<std::uint32_t>(std::int64_t{*max} - *min);
-    index_.emplace(nuel);
-    if (std::uint64_t{etendue_} + 1 != nuel.size()) return;
-    // As many numbers as the range holds: they fill it when none is given twice.
-    std::vector<std::uint8_t> vus(nuel.size(), 0);
-    for (const std::int32_t n : nuel) {
-      auto& vu = vus[static_cast<std::size_t>(std::int64_t{n} - premier_)];
-      if (vu != 0) return;
-      vu = 1;
-    }
-    plage_ = true;
+    plage_ = remplissent_la_plage(nuel);
+    if (!plage_) index_.emplace(nuel);
   }
 
   [[nodiscard]] bool contient(std::int32_t numero) const {
@@ -109,6 +101,18 @@ class ElementsDuModele {
   }
 
  private:
+  // As many numbers as the range holds: they fill it when none is given twice.
+  [[nodiscard]] bool remplissent_la_plage(std::span<const std::int32_t> nuel) const {
+    if (std::uint64_t{etendue_} + 1 != nuel.size()) return false;
+    std::vector<std::uint8_t> vus(nuel.size(), 0);
+    for (const std::int32_t n : nuel) {
+      auto& vu = vus[static_cast<std::size_t>(std::int64_t{n} - premier_)];
+      if (vu != 0) return false;
+      vu = 1;
+    }
+    return true;
+  }
+
   [[nodiscard]] std::int32_t dernier() const {
     return premier_ + static_cast<std::int32_t>(etendue_);
   }
