@@ -234,7 +234,10 @@ Conversion convertir_reglee(FichierWyr& entree, Console& console,
     TypesSections types = chercher_types_sections(modele);
     conversion.etats = types.etats;
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
-    if (!modele_entier) modele.oublier_lignes_contraintes();
+    if (!modele_entier) {
+      modele.oublier_lignes_contraintes();
+      rendre_pages_liberees();
+    }
     auto donnees = ecrire_donnees_zab(modele, std::move(types), types_modele.resultat(), valeurs,
                                       diagnostics, reglage.elements_refuse);
     if (dessin) {
