@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "contraintes_anticipees.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -14,7 +12,6 @@
 #include "fichier_wyr.h"
 #include "ligne_contrainte.h"
 #include "lxs_lexica.h"
-#include "memoire.h"
 
 namespace wyrzab {
 
@@ -30,26 +27,6 @@ std::uint64_t tranche_la_plus_courte(std::uint64_t taille_tranche) {
 }
 
 }  // namespace
-
-ContraintesAnticipees::Lignes::Lignes(std::size_t maximum)
-    : nombre(maximum), octets_(maximum * (sizeof(std::int32_t) + sizeof(std::uint8_t))) {
-  if (maximum == 0) return;
-  if (maximum > std::numeric_limits<std::size_t>::max() / (sizeof(std::int32_t) + 1)) {
-    throw std::bad_alloc();
-  }
-  zone_ = ::mmap(nullptr, octets_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (zone_ == MAP_FAILED) {
-    zone_ = nullptr;
-    throw std::bad_alloc();
-  }
-  conseiller_grandes_pages(zone_, octets_);
-  valeur = static_cast<std::int32_t*>(zone_);
-  longueur = reinterpret_cast<std::uint8_t*>(valeur + maximum);
-}
-
-ContraintesAnticipees::Lignes::~Lignes() {
-  if (zone_ != nullptr) ::munmap(zone_, octets_);
-}
 
 ContraintesAnticipees::ContraintesAnticipees(std::uint64_t taille, Reglage reglage)
     : taille_(taille), reglage_(std::move(reglage)), lignes_(reglage_.maximum) {
@@ -161,7 +138,7 @@ std::optional<std::size_t> ContraintesAnticipees::verifier_tranche(const std::st
     if (!octets) return std::nullopt;
     const auto lues = lxs_verification_lignes(*octets, reels_par_contrainte,
                                               std::min(maximum - k, lignes_par_lot),
-                                              lignes_.valeur + k, lignes_.longueur + k);
+                                              lignes_.valeur.get() + k, lignes_.longueur.get() + k);
     if (lues.lignes > 0) {
       lecteur.passer(lues.octets, static_cast<std::int64_t>(lues.lignes));
       k += lues.lignes;
@@ -234,9 +211,9 @@ ContraintesAnticipees::Suite ContraintesAnticipees::suite_simple(std::uint64_t p
   if (!placer(position)) return {};
   // The lines of the stretch, up to the first line not taken.
   const std::size_t n = std::min(maximum, tranches_[*courante_].derniere - ligne_);
-  const auto* longueurs = lignes_.longueur + ligne_;
+  const auto* longueurs = lignes_.longueur.get() + ligne_;
   const auto* zero = static_cast<const std::uint8_t*>(std::memchr(longueurs, 0, n));
-  return {lignes_.valeur + ligne_, longueurs,
+  return {lignes_.valeur.get() + ligne_, longueurs,
           zero != nullptr ? static_cast<std::size_t>(zero - longueurs) : n};
 }
 

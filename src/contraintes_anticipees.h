@@ -21,6 +21,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 namespace wyrzab {
 
@@ -70,22 +71,17 @@ class ContraintesAnticipees {
   ContraintesAnticipees& operator=(const ContraintesAnticipees&) = delete;
 
  private:
-  // One slot per line, mapped whole before the thread starts, so that the scan reads what the
-  // thread has handed over while it writes further on. A page is only touched when a line is
-  // ranged there; large pages where the system gives them; all given back at the end.
-  class Lignes {
-   public:
-    explicit Lignes(std::size_t maximum);
-    ~Lignes();
-    Lignes(const Lignes&) = delete;
-    Lignes& operator=(const Lignes&) = delete;
-    std::size_t nombre = 0;            // slots
-    std::int32_t* valeur = nullptr;    // the element, or the length of a line not taken
-    std::uint8_t* longueur = nullptr;  // 1 to 255 for a line taken, 0 for one not taken
-
-   private:
-    void* zone_ = nullptr;
-    std::size_t octets_ = 0;
+  // One slot per line, allotted whole before the thread starts, so that the scan reads what the
+  // thread has handed over while it writes further on. Left as allotted: a page is only touched
+  // when a line is ranged there.
+  struct Lignes {
+    explicit Lignes(std::size_t maximum)
+        : nombre(maximum),
+          valeur(std::make_unique_for_overwrite<std::int32_t[]>(maximum)),
+          longueur(std::make_unique_for_overwrite<std::uint8_t[]>(maximum)) {}
+    std::size_t nombre = 0;                    // slots
+    std::unique_ptr<std::int32_t[]> valeur;    // the element, or the length of a line not taken
+    std::unique_ptr<std::uint8_t[]> longueur;  // 1 to 255 for a line taken, 0 for one not taken
   };
 
   // A stretch handed over: its lines, from byte `debut` on, are the slots [premiere, derniere).
@@ -125,6 +121,27 @@ class ContraintesAnticipees {
   std::size_t ligne_ = 0;
   std::uint64_t debut_ligne_ = 0;
   std::jthread fil_;  // last: stopped and joined before the lines go
+};
+
+// What the scan asks of the lines checked ahead, whether a thread checks them or not. Without one
+// (an input too small or read once, or a thread the system refused) every suite is empty: the
+// scan reads every line itself, as it does any line that no stretch handed over holds.
+class LignesAnticipees {
+ public:
+  LignesAnticipees() = default;
+  explicit LignesAnticipees(std::unique_ptr<ContraintesAnticipees> fil) : fil_(std::move(fil)) {}
+
+  [[nodiscard]] ContraintesAnticipees::Suite suite_simple(std::uint64_t position,
+                                                          std::size_t maximum) {
+    if (fil_ == nullptr) return {};
+    return fil_->suite_simple(position, maximum);
+  }
+  void prendre(std::size_t nombre, std::uint64_t octets) {
+    if (fil_ != nullptr) fil_->prendre(nombre, octets);
+  }
+
+ private:
+  std::unique_ptr<ContraintesAnticipees> fil_;
 };
 
 }  // namespace wyrzab

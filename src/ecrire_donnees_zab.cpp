@@ -117,25 +117,20 @@ constexpr std::array<std::size_t, valeurs_par_rangee> blancs_avant_nom{8, 14, 15
 constexpr std::string_view noms_etat_fixes = "$        sfx              smy               smz ";
 constexpr std::string_view valeurs_etat_fixes = "         0                0                  0 ";
 
+// CR LF, which ends every record; and the width of a type's number ("APP00001").
+constexpr std::size_t crlf = 2;
+constexpr int chiffres_type = 5;
+
 // The bytes of one state as ecrire_etat_contrainte writes it, CR LF ending every row.
 constexpr std::size_t octets_etat_contrainte() {
-  constexpr std::size_t fin_de_rangee = 2;
-  std::size_t octets = noms_etat_fixes.size() + valeurs_etat_fixes.size() + 2 * fin_de_rangee;
+  std::size_t octets = noms_etat_fixes.size() + valeurs_etat_fixes.size() + 2 * crlf;
   for (std::size_t k = 0; k < noms_contrainte.size(); ++k) {
     const std::size_t colonne = k % valeurs_par_rangee;
     // "$" and " " around the names, and the ends of the rows of names and of values.
-    if (colonne == 0) octets += 2 + 2 * fin_de_rangee;
+    if (colonne == 0) octets += 2 + 2 * crlf;
     octets += blancs_avant_nom[colonne] + noms_contrainte[k].size() + 2 + 15;
   }
   return octets;
-}
-
-std::size_t taille_du_fichier(const Modele& modele, const Numerotations& numeros) {
-  return 44 + 88 + 55 * taille(modele.nnoe) + 505 * numeros.appuis.representants.size() +
-         330 * numeros.sections.representants.size() +
-         octets_etat_contrainte() * numeros.etats.nombre() +
-         243 * numeros.materiaux.representants.size() + taille_des_elements(modele, numeros) + 66 +
-         36 * taille(modele.napp);
 }
 
 // Values in E15.8, each after two blanks, then the end of the record.
@@ -240,21 +235,37 @@ std::int64_t tronquer(double valeur) {
 
 void ecrire_appui_parfait(SortieZab& sortie, std::int32_t type,
                           const std::array<double, 21>& carap) {
-  sortie.fin().texte("APPUI PARFAIT APP").i(type, 5, 5).fin();
+  sortie.fin().texte("APPUI PARFAIT APP").i(type, chiffres_type, chiffres_type).fin();
   for (std::size_t c = 0; c < 6; ++c) sortie.blancs(2).i(tronquer(carap[c]), 1);
   sortie.fin();
 }
 
-// The upper triangle row by row in 13-column cells: row r starts under its diagonal column.
+// The upper triangle row by row in 13-column cells (a blank and E12.5): row r starts under its
+// diagonal column.
+constexpr std::string_view titre_appui_rigidite = "APPUI RIGIDITE APP";
+constexpr int degres_appui = 6;
+constexpr int cellule_rigidite = 13;
+
 void ecrire_appui_rigidite(SortieZab& sortie, std::int32_t type,
                            const std::array<double, 21>& carap) {
-  sortie.texte("APPUI RIGIDITE APP").i(type, 5, 5).fin();
+  sortie.texte(titre_appui_rigidite).i(type, chiffres_type, chiffres_type).fin();
   std::size_t terme = 0;
-  for (int ligne = 0; ligne < 6; ++ligne) {
-    sortie.blancs(13 * ligne);
-    for (int colonne = ligne; colonne < 6; ++colonne) sortie.blancs(1).e(carap[terme++], 12, 5);
+  for (int ligne = 0; ligne < degres_appui; ++ligne) {
+    sortie.blancs(cellule_rigidite * ligne);
+    for (int colonne = ligne; colonne < degres_appui; ++colonne) {
+      sortie.blancs(1).e(carap[terme++], cellule_rigidite - 1, 5);
+    }
     sortie.fin();
   }
+}
+
+// The bytes of a support type as ecrire_appui_rigidite writes it: the longer kind, counted for
+// every support type.
+constexpr std::size_t octets_type_appui() {
+  constexpr std::size_t cellules = degres_appui;
+  // Every row is six cells wide: its blanks stand for the cells below the diagonal.
+  return titre_appui_rigidite.size() + std::size_t{chiffres_type} + crlf +
+         cellules * (cellules * std::size_t{cellule_rigidite} + crlf);
 }
 
 void ecrire_types_appuis(SortieZab& sortie, const Modele& modele, const Regroupement& appuis) {
@@ -290,19 +301,40 @@ void ecrire_etat_contrainte(SortieZab& sortie, const Six& caracg) {
   sortie.texte(valeurs_etat_fixes).fin();
 }
 
+// A section type: its title with its count of states, then three rows of names over three values
+// each (areas, inertias, and the zeros of the eccentricities), then its states.
+constexpr std::string_view titre_section = "SECTION TYPE SEC";
+constexpr std::string_view apres_type_section = " 0 ";
+constexpr int chiffres_etats = 2;
+constexpr std::array<std::string_view, 3> noms_section{
+    "$        ax              ay               az ",
+    "$        ix              iy               iz ",
+    "$        ey              ez               em "};
+
 void ecrire_type_section(SortieZab& sortie, const Modele& modele, std::int32_t type,
                          std::size_t representant, std::span<const EtatValeurs> etats) {
   constexpr std::array<double, 3> ssup{0.0, 0.0, 0.0};
   const std::span<const double, 6> carac(modele.carac[representant]);
-  sortie.fin().texte("SECTION TYPE SEC").i(type, 5, 5).texte(" 0 ");
-  sortie.i(static_cast<std::int64_t>(etats.size()), 2).fin();
-  sortie.texte("$        ax              ay               az ").fin();
+  sortie.fin().texte(titre_section).i(type, chiffres_type, chiffres_type).texte(apres_type_section);
+  sortie.i(static_cast<std::int64_t>(etats.size()), chiffres_etats).fin();
+  sortie.texte(noms_section[0]).fin();
   trois_valeurs(sortie, carac.first<3>());
-  sortie.texte("$        ix              iy               iz ").fin();
+  sortie.texte(noms_section[1]).fin();
   trois_valeurs(sortie, carac.last<3>());
-  sortie.texte("$        ey              ez               em ").fin();
+  sortie.texte(noms_section[2]).fin();
   trois_valeurs(sortie, ssup);
   for (const auto& etat : etats) ecrire_etat_contrainte(sortie, etat.valeurs);
+}
+
+// The bytes of a section type as ecrire_type_section writes it, its states apart: each value in
+// E15.8 after two blanks (valeurs_en_ligne).
+constexpr std::size_t octets_type_section() {
+  std::size_t octets = crlf + titre_section.size() + std::size_t{chiffres_type} +
+                       apres_type_section.size() + std::size_t{chiffres_etats} + crlf;
+  for (const std::string_view noms : noms_section) {
+    octets += noms.size() + crlf + valeurs_par_rangee * (2 + 15) + crlf;
+  }
+  return octets;
 }
 
 void ecrire_types_sections(SortieZab& sortie, const Modele& modele, const Numerotations& numeros) {
@@ -313,6 +345,14 @@ void ecrire_types_sections(SortieZab& sortie, const Modele& modele, const Numero
                         numeros.etats.du_type(type));
   }
 }
+
+// A material: its title, the names of its columns, its values, its three coefficients.
+constexpr std::string_view titre_materiau = "MATERIAU MAT";
+constexpr std::string_view apres_type_materiau = " 3";
+constexpr std::string_view colonnes_materiau =
+    "$ fluage  module  retrait       er          mu    poids       dila     ... psup";
+constexpr std::string_view debut_valeurs_materiau = "     0       0       0 ";
+constexpr int blancs_coefficients = 40;
 
 // A material's rounded value is shown at the material record its type was taken from.
 void ecrire_materiaux(SortieZab& sortie, const Modele& modele, const Regroupement& materiaux,
@@ -327,15 +367,23 @@ void ecrire_materiaux(SortieZab& sortie, const Modele& modele, const Regroupemen
         return std::string(valeur) + " of the material of element " + en_chiffres(modele.nuelm[k]);
       };
     };
-    sortie.fin().texte("MATERIAU MAT").i(materiau, 5, 5).texte(" 3").fin();
-    sortie.texte("$ fluage  module  retrait       er          mu    poids       dila     ... psup")
-        .fin();
-    sortie.texte("     0       0       0 ").e(caram[0], 15, 8);
+    sortie.fin().texte(titre_materiau).i(materiau, chiffres_type, chiffres_type);
+    sortie.texte(apres_type_materiau).fin();
+    sortie.texte(colonnes_materiau).fin();
+    sortie.texte(debut_valeurs_materiau).e(caram[0], 15, 8);
     controle.f(sortie, caram[1], 8, 3, modele.lignes_materiaux, k, quoi("mu"));
     controle.f(sortie, caram[2], 10, 5, modele.lignes_materiaux, k, quoi("poids"));
     sortie.e(caram[3], 15, 8).fin();
-    sortie.blancs(40).f(1.0, 8, 3).f(1.0, 8, 3).f(1.0, 8, 3).fin();
+    sortie.blancs(blancs_coefficients).f(1.0, 8, 3).f(1.0, 8, 3).f(1.0, 8, 3).fin();
   }
+}
+
+// The bytes of a material as ecrire_materiaux writes it: the fields of its values (E15.8, F8.3,
+// F10.5, E15.8) and of its three coefficients (F8.3) as written above.
+constexpr std::size_t octets_materiau() {
+  return crlf + titre_materiau.size() + std::size_t{chiffres_type} + apres_type_materiau.size() +
+         crlf + colonnes_materiau.size() + crlf + debut_valeurs_materiau.size() + 15 + 8 + 10 + 15 +
+         crlf + std::size_t{blancs_coefficients} + 3 * std::size_t{8} + crlf;
 }
 
 // The number of the record at a 1-based slot; a slot of 0 (no record, which the reference check
@@ -395,6 +443,15 @@ void ecrire_fin(SortieZab& sortie, const Modele& modele, const Regroupement& app
   }
   sortie.fin().texte("ACTI ELEM POIDS ").fin();
   sortie.texte("FIN").fin();
+}
+
+std::size_t taille_du_fichier(const Modele& modele, const Numerotations& numeros) {
+  return 44 + 88 + 55 * taille(modele.nnoe) +
+         octets_type_appui() * numeros.appuis.representants.size() +
+         octets_type_section() * numeros.sections.representants.size() +
+         octets_etat_contrainte() * numeros.etats.nombre() +
+         octets_materiau() * numeros.materiaux.representants.size() +
+         taille_des_elements(modele, numeros) + 66 + 36 * taille(modele.napp);
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ constexpr std::string_view erreur_point = "erreur lecture contraintes generalise
 
 // The element numbers of the geometry records, so that a stress record that names none of them is
 // told. When they are distinct and fill a range (elements numbered 1 to n), every stress line is
-// checked by one unsigned comparison, in a loop the compiler makes wide; otherwise each is looked
-// up.
+// checked by one unsigned comparison, in a loop the compiler makes wide, and no index is built;
+// otherwise each is looked up.
 class ElementsDuModele {
  public:
   void preparer(std::span<const std::int32_t> nuel) {
@@ -75,35 +75,48 @@ class ElementsDuModele {
     const auto [min, max] = std::minmax_element(nuel.begin(), nuel.end());
     premier_ = *min;
     etendue_ = static_cast<std::uint32_t>(std::int64_t{*max} - *min);
-    index_.emplace(nuel);
-    if (std::uint64_t{etendue_} + 1 != nuel.size()) return;
-    // As many numbers as the range holds: they fill it when none is given twice.
-    std::vector<std::uint8_t> vus(nuel.size(), 0);
-    for (const std::int32_t n : nuel) {
-      auto& vu = vus[static_cast<std::size_t>(std::int64_t{n} - premier_)];
-      if (vu != 0) return;
-      vu = 1;
-    }
-    plage_ = true;
+    plage_ = remplissent_la_plage(nuel);
+    if (!plage_) index_.emplace(nuel);
   }
 
   [[nodiscard]] bool contient(std::int32_t numero) const {
+    if (plage_) return numero >= premier_ && numero <= dernier();
     return index_ && index_->rang(numero) != 0;
   }
 
-  // Whether every number of `numeros` is an element: when not, some may still be.
-  [[nodiscard]] bool tous(std::span<const std::int32_t> numeros) const {
-    if (!plage_) return false;
-    // Two signed comparisons and an OR a number, which the compiler does four or eight at a time.
-    const std::int32_t dernier = premier_ + static_cast<std::int32_t>(etendue_);
-    std::int32_t dehors = 0;
-    for (const std::int32_t n : numeros) {
-      dehors |= static_cast<std::int32_t>(n < premier_) | static_cast<std::int32_t>(n > dernier);
+  // How many numbers of `numeros` are no element.
+  [[nodiscard]] std::int64_t absents(std::span<const std::int32_t> numeros) const {
+    if (!plage_) {
+      return std::count_if(numeros.begin(), numeros.end(),
+                           [this](std::int32_t n) { return !contient(n); });
     }
-    return dehors == 0;
+    // One unsigned comparison and a sum a number, which the compiler does four at a time (the
+    // numbers of a run are one block's, far fewer than 2^32).
+    const auto premier = static_cast<std::uint32_t>(premier_);
+    std::uint32_t dehors = 0;
+    for (const std::int32_t n : numeros) {
+      dehors += static_cast<std::uint32_t>(n) - premier > etendue_ ? 1U : 0U;
+    }
+    return dehors;
   }
 
  private:
+  // As many numbers as the range holds: they fill it when none is given twice.
+  [[nodiscard]] bool remplissent_la_plage(std::span<const std::int32_t> nuel) const {
+    if (std::uint64_t{etendue_} + 1 != nuel.size()) return false;
+    std::vector<std::uint8_t> vus(nuel.size(), 0);
+    for (const std::int32_t n : nuel) {
+      auto& vu = vus[static_cast<std::size_t>(std::int64_t{n} - premier_)];
+      if (vu != 0) return false;
+      vu = 1;
+    }
+    return true;
+  }
+
+  [[nodiscard]] std::int32_t dernier() const {
+    return premier_ + static_cast<std::int32_t>(etendue_);
+  }
+
   bool plage_ = false;
   std::int32_t premier_ = 0;
   std::uint32_t etendue_ = 0;
@@ -121,11 +134,18 @@ class ControleContraintes {
   void point(std::int32_t numero) { point_ = numero; }
 
   // The element numbers of stress records that follow one another from line `premiere_ligne`.
+  // Each is warned of at its line while warnings of the kind are shown; beyond, only counted.
   void verifier(std::span<const std::int32_t> numeros, std::int64_t premiere_ligne) {
-    if (diagnostics_ == nullptr || elements_.tous(numeros)) return;
+    if (diagnostics_ == nullptr) return;
+    const std::int64_t absents = elements_.absents(numeros);
+    if (absents == 0) return;
+    constexpr auto sorte = SorteAvertissement::contrainte_ecartee;
+    if (!diagnostics_->montre(sorte)) {
+      diagnostics_->compter(sorte, absents);
+      return;
+    }
     for (std::size_t j = 0; j < numeros.size(); ++j) {
       if (elements_.contient(numeros[j])) continue;
-      constexpr auto sorte = SorteAvertissement::contrainte_ecartee;
       if (!diagnostics_->montre(sorte)) {
         diagnostics_->compter(sorte, 1);
         continue;
@@ -193,12 +213,12 @@ class LectureContraintes {
     const std::uint64_t lignes_possibles =
         (*taille - std::min(reglage.plancher, *taille)) / ligne_contrainte_la_plus_courte + 1;
     const std::size_t lignes = std::min<std::uint64_t>(lignes_blocs, lignes_possibles);
-    anticipees_ =
+    anticipees_ = LignesAnticipees(
         ContraintesAnticipees::lancer(fichier_, {.plancher = reglage.plancher,
                                                  .maximum = reglage.lignes_maximum.value_or(lignes),
                                                  .taille_tranche = reglage.taille_tranche,
                                                  .fil_refuse = reglage.fil_refuse,
-                                                 .apres_fil = reglage.apres_fil});
+                                                 .apres_fil = reglage.apres_fil}));
   }
 
   // The plain stress lines from the next record on, for slots iele to nele, taken as if read one
@@ -212,8 +232,7 @@ class LectureContraintes {
       if (!debut) break;
       const int reste = nele - (iele + prises) + 1;
       const auto restantes = static_cast<std::size_t>(reste);
-      ContraintesAnticipees::Suite suite;
-      if (anticipees_ != nullptr) suite = anticipees_->suite_simple(*debut, restantes);
+      ContraintesAnticipees::Suite suite = anticipees_.suite_simple(*debut, restantes);
       const bool anticipee = suite.nombre > 0;
       if (!anticipee) suite = verifier_ici(restantes);
       if (suite.nombre == 0) break;
@@ -229,7 +248,7 @@ class LectureContraintes {
         ++ligne;
         ++prises;
       }
-      if (anticipee) anticipees_->prendre(suite.nombre, position - *debut);
+      if (anticipee) anticipees_.prendre(suite.nombre, position - *debut);
       fichier_.passer(position - *debut, static_cast<std::int64_t>(suite.nombre));
     }
     return prises;
@@ -252,7 +271,7 @@ class LectureContraintes {
   ValeursPoint valeurs_;
   std::array<std::int32_t, 256> elements_lot_{};  // a run of lines checked here
   std::array<std::uint8_t, 256> longueurs_lot_{};
-  std::unique_ptr<ContraintesAnticipees> anticipees_;
+  LignesAnticipees anticipees_;
 };
 
 class LectureDonnees {

@@ -11,9 +11,9 @@
 namespace wyrzab {
 
 // For an input of at least `taille_grandes_pages` bytes the heap is grown once, by enough for the
-// whole model, marked for large pages, and the allocations of the run are taken from it (the
-// lines checked ahead on the second thread are mapped apart). A small input keeps 4 KiB pages,
-// so that its peak memory stays small.
+// whole model, marked for large pages, and the allocations of the run are taken from it: the
+// model's tables and the lines checked ahead get their large pages without asking. A small input
+// keeps 4 KiB pages, so that its peak memory stays small.
 inline constexpr std::uint64_t taille_grandes_pages = std::uint64_t{8} << 20;
 void preparer_memoire(std::uint64_t taille_entree);
 
@@ -25,8 +25,8 @@ void preparer_pages(void* debut, std::size_t octets);
 // given back in the middle of the run no longer counts in its peak.
 void rendre_pages_liberees();
 
-// Memory outside the heap, or larger than the heap's growth, asks for large pages: the whole
-// 2 MiB pages that lie within it.
+// Memory outside the heap (a large block, which the allocator maps apart, above all for a small
+// input that kept its settings) asks for large pages: the whole 2 MiB pages that lie within it.
 void conseiller_grandes_pages(void* debut, std::size_t octets);
 
 }  // namespace wyrzab

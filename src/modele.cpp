@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "memoire.h"
-
 namespace wyrzab {
 
 namespace {
@@ -16,7 +14,6 @@ template <typename Tableau>
 void agrandir_un(std::size_t taille, Tableau& tableau) {
   if (tableau.size() >= taille) return;
   tableau.reserve(taille);
-  preparer_pages(tableau.data(), tableau.capacity() * sizeof(typename Tableau::value_type));
   tableau.resize(taille);
 }
 
@@ -51,8 +48,6 @@ PointContrainte::PointContrainte(std::int32_t numero, const std::vector<LigneCon
 
 void PointContrainte::garder(std::span<const std::int32_t> elements, std::int32_t completes_lues,
                              const ValeursPoint& lues) {
-  nuelcg.reserve(elements.size());
-  preparer_pages(nuelcg.data(), elements.size() * sizeof(std::int32_t));
   nuelcg.assign(elements.begin(), elements.end());
   completes = completes_lues;
   valeurs.copier(lues);
@@ -63,7 +58,6 @@ void Modele::oublier_lignes_contraintes() {
     std::vector<std::int32_t>().swap(point.nuelcg);
     point.valeurs.oublier();
   }
-  rendre_pages_liberees();
 }
 
 }  // namespace wyrzab

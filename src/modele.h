@@ -179,8 +179,9 @@ struct Modele {
   std::vector<PointContrainte> points;
 
   // Once the stress states are found and their values fetched, the lines of the stress points
-  // (their elements, held values and kept positions) serve nothing more: they are given back, to
-  // the system too, and each point keeps its number and its count of whole groups.
+  // (their elements, held values and kept positions) serve nothing more: they are given back
+  // (the entry then returns the freed pages to the system), and each point keeps its number and
+  // its count of whole groups.
   void oublier_lignes_contraintes();
 
   // A count record sizes its arrays; a section met again refills them from slot 1.

@@ -326,7 +326,10 @@ Conversion convertir_avec(FichierWyr& entree, Console& console,
     std::optional<TacheACote<decltype(dessiner)>> esquisse;
     if (dessin) esquisse.emplace(std::move(dessiner), reglage.dessin_refuse);
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
-    if (!modele_entier) modele.oublier_lignes_contraintes();
+    if (!modele_entier) {
+      modele.oublier_lignes_contraintes();
+      rendre_pages_liberees();
+    }
     auto donnees = ecrire_donnees_zab(modele, std::move(types), std::move(autres_types), valeurs,
                                       diagnostics, reglage.elements_refuse);
     if (esquisse) {

@@ -143,6 +143,9 @@ TEST(ContraintesAnticipees, AtMostTheLinesAskedFor) {
 TEST(ContraintesAnticipees, NothingWhenNoThreadOrNoMemoryCanBeHad) {
   FichierWyr fichier(contenu);
   EXPECT_EQ(ContraintesAnticipees::lancer(fichier, {.maximum = 100, .fil_refuse = true}), nullptr);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's operator new ends the program where the system's throws";
+#endif
   EXPECT_EQ(ContraintesAnticipees::lancer(fichier, {.maximum = std::size_t{1} << 45}), nullptr);
 }
 

@@ -595,6 +595,63 @@ TEST(LireDonneesWyr, StressLinesCheckedAheadGiveTheSameReading) {
   }
 }
 
+// A stress record that names no element is warned of at its line, the first twenty of the kind;
+// the others are only counted. Elements numbered 1 to n are told by their range, others are
+// looked up; lines taken from the second thread, checked here in runs, or read one by one from a
+// pipe: the same warnings.
+TEST(LireDonneesWyr, StressRecordsNamingNoElementAreWarnedThenCounted) {
+  struct Cas {
+    std::string nom;
+    std::vector<int> elements;
+  };
+  std::vector<Cas> cas{{"numbered 1 to 40", {}}, {"numbered apart", {}}};
+  for (int e = 1; e <= 40; ++e) {
+    cas[0].elements.push_back(e);
+    cas[1].elements.push_back(2 * e - 1);
+  }
+  for (const auto& [nom, elements] : cas) {
+    SCOPED_TRACE(nom);
+    std::string texte = "noeuds 1\n1 0. 0. 0.\nappuis 1\n1 1 Dx\nbarres 40\n";
+    for (const int e : elements) texte += std::to_string(e) + " 1 1 0. 0.\n";
+    for (const int e : elements) texte += std::to_string(e) + " 1. 1. 1. 1. 1. 1.\n";
+    texte += "MATERIAUX\n";
+    for (const int e : elements) texte += std::to_string(e) + " 1. 1. 1. 1.\n";
+    std::int64_t ligne = 3 * 40 + 6;
+    std::string attendu;
+    int absents = 0;
+    for (int p = 1; p <= 3; ++p) {
+      texte += "CONTRAINTES GENERALISEES POINT " + std::to_string(p) + " :\n";
+      ++ligne;
+      for (int k = 1; k <= 40; ++k) {
+        const int numero = k % 3 == 0 ? 1000 + k : k;
+        texte += std::to_string(numero) + " 1. 2. 3. 4. 5. 6.\n";
+        ++ligne;
+        if (std::find(elements.begin(), elements.end(), numero) != elements.end()) continue;
+        if (++absents > 20) continue;
+        attendu += "wyrzab: m:" + std::to_string(ligne) + ": warning: the stress record of point " +
+                   std::to_string(p) + " names element " + std::to_string(numero) +
+                   ", which no geometry record gives: it is dropped\n";
+      }
+    }
+    attendu += "wyrzab: m: warning: " + std::to_string(absents - 20) +
+               " more stress records dropped not shown\n";
+    for (const std::string_view lecture : {"second thread", "runs checked here", "pipe"}) {
+      SCOPED_TRACE(lecture);
+      auto fichier = lecture == "pipe" ? std::make_unique<FichierWyr>(test::source_tuyau(texte))
+                                       : std::make_unique<FichierWyr>(texte);
+      const ReglageAnticipation reglage = lecture == "second thread"
+                                              ? ReglageAnticipation{.taille_minimale = 0}
+                                              : sans_anticipation;
+      std::ostringstream ecran;
+      Console console(ecran);
+      Modele modele;
+      Diagnostics diagnostics;
+      lire_donnees_wyr(*fichier, console, modele, reglage, &diagnostics);
+      EXPECT_EQ(diagnostics.lignes_avertissements("m"), attendu);
+    }
+  }
+}
+
 // A second thread that the system refuses (a process limit) leaves the reading to the scan
 // alone: the same model, console lines and stop as with the thread and without it.
 TEST(LireDonneesWyr, ASecondThreadRefusedGivesTheSameReading) {

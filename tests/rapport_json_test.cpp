@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "aides_test.h"
+#include "conversion.h"
 
 namespace wyrzab {
 namespace {
@@ -215,6 +222,7 @@ TEST(RapportJson, SupportsBarsTypesAndStressPoints) {
   EXPECT_EQ(b1["eccentricities"]["end"], json({0.0, 0.0, -0.2}));
   EXPECT_EQ(b1["stress_points"], json({7}));
   EXPECT_EQ(r["bars"][1]["length"], 12.0);
+  EXPECT_EQ(r["bars"][1]["stress_points"], json({7}));
   EXPECT_EQ(r["section_types"].size(), 2U);
   EXPECT_EQ(r["materials"].size(), 1U);
   EXPECT_EQ(r["materials"][0]["members"], json({1, 2}));
@@ -286,6 +294,161 @@ TEST(RapportJson, StopWarningsAndNote) {
                                           {"--check", "--strict", "--json", "s.json", "n.wyr"});
   EXPECT_EQ(strict.statut, 1);
   EXPECT_EQ(json::parse(test::lire_fichier(dossier / "s.json"))["status"], 1);
+}
+
+// The significant digits of a number's text and the power of ten of its first one: "0.0125" and
+// "1.25e-02" both give ("125", -2).
+std::pair<std::string, int> chiffres_significatifs(std::string_view texte) {
+  std::string chiffres;
+  int point = 0;  // digits before the decimal point, counted from the first significant one
+  bool avant_point = true;
+  std::size_t i = texte.starts_with('-') ? 1 : 0;
+  for (; i < texte.size() && texte[i] != 'e'; ++i) {
+    if (texte[i] == '.') {
+      avant_point = false;
+    } else if (texte[i] != '0' || !chiffres.empty()) {
+      chiffres += texte[i];
+      if (avant_point) ++point;
+    } else if (!avant_point) {
+      --point;
+    }
+  }
+  int exposant = 0;
+  if (i < texte.size()) {
+    std::from_chars(texte.data() + i + 1 + (texte[i + 1] == '+' ? 1 : 0),
+                    texte.data() + texte.size(), exposant);
+  }
+  while (!chiffres.empty() && chiffres.back() == '0') chiffres.pop_back();
+  return {chiffres, point - 1 + exposant};
+}
+
+// A real reads back as the same double (its sign too); its digits are the shortest that do, and
+// the nearest of those (std::to_chars's); it is laid out as the library that first wrote the
+// report laid it out, wherever that library found the same digits (it does not always find the
+// shortest ones).
+TEST(RapportJson, RealsShortestAndLaidOutAsBefore) {
+  const auto verifier = [](double valeur) {
+    std::array<char, taille_reel_json> tampon{};
+    const std::string texte(tampon.data(), ecrire_reel_json(tampon.data(), valeur));
+    SCOPED_TRACE(texte);
+    const std::string avant = json(valeur).dump();
+    if (!std::isfinite(valeur)) {
+      EXPECT_EQ(texte, "null");
+      return;
+    }
+    const double relu = std::strtod(texte.c_str(), nullptr);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(relu), std::bit_cast<std::uint64_t>(valeur));
+    EXPECT_TRUE(texte.find('.') != std::string::npos || texte.find('e') != std::string::npos);
+    std::array<char, 64> reference{};
+    const char* fin = std::to_chars(reference.data(), reference.data() + reference.size(), valeur,
+                                    std::chars_format::scientific)
+                          .ptr;
+    const auto chiffres = chiffres_significatifs(texte);
+    if (valeur != 0.0) {
+      EXPECT_EQ(chiffres, chiffres_significatifs(std::string_view(reference.data(), fin)));
+    }
+    if (chiffres == chiffres_significatifs(avant)) {
+      EXPECT_EQ(texte, avant);
+    }
+  };
+  for (const double valeur : {0.0,
+                              -0.0,
+                              1.0,
+                              -1.0,
+                              0.5,
+                              2.5,
+                              30.0,
+                              78.5,
+                              0.3,
+                              0.1,
+                              0.2,
+                              1.2e-5,
+                              2.1e8,
+                              0.0001,
+                              0.00012,
+                              9.9999e-5,
+                              1e-5,
+                              123456789012345.0,
+                              999999999999999.0,
+                              1e15,
+                              1e16,
+                              1234567890123456.0,
+                              0.010665,
+                              0.012070000000000001,
+                              4.301162633521313,
+                              6.0292315546842294,
+                              1e21,
+                              1e22,
+                              1e100,
+                              -1e-100,
+                              5e-324,
+                              std::numeric_limits<double>::min(),
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()}) {
+    verifier(valeur);
+  }
+  // Values as a model gives them (a few decimals), lengths of bars (all 17 digits), any double.
+  std::mt19937_64 hasard(20261218);
+  std::uniform_real_distribution<double> plage(-1e5, 1e5);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = plage(hasard);
+    const double y = plage(hasard);
+    verifier(std::round(x * 1e4) / 1e4);
+    verifier(std::round(x) / 1e3);
+    verifier(x * 1e-7);
+    verifier(std::sqrt(x * x + y * y));
+    verifier(std::bit_cast<double>(hasard()));
+  }
+}
+
+// Text from the model goes into the report escaped, and what is not UTF-8 comes out as U+FFFD, one
+// for each longest piece of a sequence that cannot be completed or each byte that starts none.
+TEST(RapportJson, TextEscapedAndMadeValidUtf8) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<std::pair<std::string, std::string>> cas = {
+      {"a\"b\\c/d", "a\"b\\c/d"},
+      {std::string("t\x01\x1f\x7f\n\t\0z", 9), std::string("t\x01\x1f\x7f\n\t\0z", 9)},
+      {"</script><!--", "</script><!--"},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"a\xFF"
+       "b",
+       "a" + fffd + "b"},
+      {"\xE2\x82", fffd},
+      {"\xE2\x82z", fffd + "z"},
+      {"\xF0\x9F\x98", fffd},
+      {"\xC0\xAF", fffd + fffd},
+      {"\xE0\x80\x80", fffd + fffd + fffd},
+      {"\xED\xA0\x80", fffd + fffd + fffd},
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+      {"\x80\xBF", fffd + fffd},
+      {"\xC3\xC3\xA9", fffd + "\xC3\xA9"},
+      // Longer than the piece of text the report is first written into.
+      {std::string(200000, '\x01'), std::string(200000, '\x01')},
+  };
+  for (const auto& [nom, attendu] : cas) {
+    SCOPED_TRACE(testing::PrintToString(nom));
+    const std::string rapport = rapport_json(Conversion{}, nullptr, nom, 0);
+    ASSERT_TRUE(json::accept(rapport));
+    EXPECT_EQ(json::parse(rapport)["model"], attendu);
+  }
+  // Any bytes: the same text as the first library's replacement gave.
+  std::mt19937 hasard(7);
+  const std::string octets_choisis = "a\"\\\x01\x7f\x80\xBF\xC2\xDF\xE0\xED\xEF\xF0\xF4\xF5\xFF";
+  for (int i = 0; i < 2000; ++i) {
+    std::string nom;
+    for (int k = 0; k < 12; ++k) {
+      nom += (hasard() % 2 == 0) ? octets_choisis[hasard() % octets_choisis.size()]
+                                 : static_cast<char>(hasard() % 256);
+    }
+    SCOPED_TRACE(testing::PrintToString(nom));
+    const std::string rapport = rapport_json(Conversion{}, nullptr, nom, 0);
+    ASSERT_TRUE(json::accept(rapport));
+    EXPECT_EQ(json::parse(rapport)["model"],
+              json::parse(json(nom).dump(-1, ' ', false, json::error_handler_t::replace)));
+  }
 }
 
 // The report is opened with the output and replaced as it is: refused when it is the input or

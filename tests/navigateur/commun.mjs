@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What the browser and schema tests share: the binary run on a model into a scratch folder, and
-// what the zab file says of the model's counts.
+// What the browser and schema tests share: the binary run on a model into a scratch folder, what
+// the zab file says of the model's counts, and the browser of the page and picture tests.
+import { before, after } from "node:test";
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, copyFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -41,6 +42,24 @@ export function comptesZab(octets) {
     materiaux: lignes.filter((l) => l.startsWith("MATERIAU ")).length,
     typesAppuis: lignes.filter((l) => l.startsWith("APPUI PARFAIT ") || l.startsWith("APPUI RIGIDITE ")).length,
   };
+}
+
+// The installed chromium (or WYRZAB_CHROMIUM), headless, one pixel a CSS pixel, `options` added:
+// started before the first test of the file that calls this and closed after its last. Returns
+// the function that gives it to a test. puppeteer-core is loaded only here, so that the schema
+// test does without it.
+export function chromiumDesTests(options = []) {
+  let navigateur;
+  before(async () => {
+    const { default: puppeteer } = await import("puppeteer-core");
+    navigateur = await puppeteer.launch({
+      executablePath: process.env.WYRZAB_CHROMIUM || "/usr/bin/chromium",
+      headless: true,
+      args: ["--no-sandbox", "--disable-gpu", "--force-device-scale-factor=1", ...options],
+    });
+  });
+  after(async () => navigateur && navigateur.close());
+  return () => navigateur;
 }
 
 export { readFileSync, execFileSync };

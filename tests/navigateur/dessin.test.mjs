@@ -1,23 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The picture of --svg in the installed chromium, headless, at its own size: the pointer finds a
 // bar's tooltip 3 px off its centreline (the hover stroke is 8 px wide), and no longer 6 px off.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join, basename } from "node:path";
-import puppeteer from "puppeteer-core";
-import { sources, convertir } from "./commun.mjs";
+import { sources, convertir, chromiumDesTests } from "./commun.mjs";
 
-const chromium = process.env.WYRZAB_CHROMIUM || "/usr/bin/chromium";
-let navigateur;
-
-before(async () => {
-  navigateur = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--force-device-scale-factor=1"],
-  });
-});
-after(async () => navigateur && navigateur.close());
+const navigateur = chromiumDesTests();
 
 // Plane models whose bars stand apart, drawn without numbers (a number beside a bar would be the
 // element under the pointer).
@@ -27,7 +16,7 @@ const modeles = [join(sources, "examples", "portique.wyr"), join(sources, "examp
 for (const modele of modeles) {
   test(`hover width in the picture of ${basename(modele)}`, async () => {
     const run = convertir(modele, ["--svg", "d.svg", "--labels", "none"]);
-    const page = await navigateur.newPage();
+    const page = await navigateur().newPage();
     try {
       assert.equal(run.statut, 0);
       // The canvas is 1000 units wide and fills the window's width: one unit, one pixel.

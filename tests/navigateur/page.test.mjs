@@ -3,32 +3,21 @@
 // searching a bar selects, highlights and centres it; showing one section type alone leaves no
 // pixel of the others; turning changes the picture and turning back restores it; the wheel and a
 // pinch zoom about the point under them; the browser's console stays free of errors.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join, basename } from "node:path";
 import { mkdtempSync, writeFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import puppeteer from "puppeteer-core";
-import { sources, convertir, comptesZab, readFileSync } from "./commun.mjs";
+import { sources, convertir, comptesZab, readFileSync, chromiumDesTests } from "./commun.mjs";
 import { lirePng } from "./png.mjs";
 
-const chromium = process.env.WYRZAB_CHROMIUM || "/usr/bin/chromium";
-let navigateur;
-
-before(async () => {
-  navigateur = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--force-device-scale-factor=1", "--font-render-hinting=none"],
-  });
-});
-after(async () => navigateur && navigateur.close());
+const navigateur = chromiumDesTests(["--font-render-hinting=none"]);
 
 // The page of `modele` opened at 1200 x 800, with every console error and page error kept.
 async function ouvrir(modele) {
   const run = convertir(modele, ["--html", "p.html"]);
   assert.equal(run.statut, 0);
-  const page = await navigateur.newPage();
+  const page = await navigateur().newPage();
   const erreurs = [];
   page.on("console", (m) => { if (m.type() === "error") erreurs.push(m.text()); });
   page.on("pageerror", (e) => erreurs.push(String(e)));
