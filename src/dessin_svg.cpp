@@ -847,9 +847,27 @@ Marques marques_par_objet(const MarquesDessin& dessin) {
   return marques;
 }
 
-void ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
-                   const DemandeDessin& demande, Vue vue, const Comptes& comptes,
-                   std::int64_t avertissements) {
+// "; 2 warnings" at the end of the title's counts, nothing without a warning.
+std::string texte_avertissements(std::int64_t avertissements) {
+  if (avertissements <= 0) return {};
+  std::array<char, 24> chiffres{};
+  const auto fin =
+      std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), avertissements).ptr;
+  std::string texte = "; ";
+  texte.append(chiffres.data(), fin);
+  texte += avertissements == 1 ? " warning" : " warnings";
+  return texte;
+}
+
+// Where the count of warnings stands in the document: the title's last count.
+struct PlaceAvertissements {
+  std::size_t debut = 0;
+  std::size_t longueur = 0;
+};
+
+PlaceAvertissements ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
+                                  const DemandeDessin& demande, Vue vue, const Comptes& comptes,
+                                  std::int64_t avertissements) {
   // A control character in the name is shown as the messages quote it.
   const std::string nom = nom_lisible(dernier_composant(demande.nom_modele));
   svg.texte("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -883,10 +901,9 @@ void ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
          "support types")
       .texte("; ");
   compte(svg, modele.ncog, "stress point", "stress points");
-  if (avertissements > 0) {
-    svg.texte("; ");
-    compte(svg, avertissements, "warning", "warnings");
-  }
+  PlaceAvertissements place_avertissements{svg.taille(), 0};
+  svg.texte(texte_avertissements(avertissements));
+  place_avertissements.longueur = svg.taille() - place_avertissements.debut;
   svg.texte("</text>\n");
   if (comptes.barres_absentes > 0 || comptes.appuis_absents > 0) {
     svg.texte("<text x=\"20\" y=\"76\" font-size=\"13\">Not drawn, a node missing: ");
@@ -894,6 +911,7 @@ void ecrire_entete(Svg& svg, const Modele& modele, const TypesZab& types,
     compte(svg, comptes.appuis_absents, "support", "supports").texte("</text>\n");
   }
   svg.texte("</g>\n");
+  return place_avertissements;
 }
 
 // The halos of the marked nodes and bars, under everything they mark.
@@ -1391,8 +1409,8 @@ Vue vue_par_defaut(const Modele& modele) {
   }
 }
 
-std::string dessiner_svg(const Modele& modele, const TypesZab& types, const DemandeDessin& demande,
-                         const MarquesDessin& marques_dessin) {
+DessinSvg esquisser_svg(const Modele& modele, const TypesZab& types, const DemandeDessin& demande,
+                        const MarquesDessin& marques_dessin) {
   const Vue vue = demande.vue.value_or(vue_par_defaut(modele));
   const IndexRangs rangs_noeuds(premiers(modele.nuno, modele.nnoe));
   std::vector<Barre> barres = barres_du_modele(modele, types, rangs_noeuds);
@@ -1434,7 +1452,8 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types, const Dema
   const std::vector<std::size_t> ordre = ordre_de_loin(barres);
 
   Svg svg(4096 + 420 * barres.size() + 200 * appuis.size() + 110 * places.size());
-  ecrire_entete(svg, modele, types, demande, vue, comptes, marques_dessin.avertissements);
+  const PlaceAvertissements place_avertissements =
+      ecrire_entete(svg, modele, types, demande, vue, comptes, marques_dessin.avertissements);
   ecrire_appuis(svg, modele, types, appuis, s);
   ecrire_halos(svg, barres, places, modele, marques, comptes);
   ecrire_barres(svg, barres, ordre, legende, axonometrique(vue),
@@ -1449,7 +1468,21 @@ std::string dessiner_svg(const Modele& modele, const TypesZab& types, const Dema
   ecrire_legende(svg, modele, types, legende, comptes);
   ecrire_axes(svg, vue);
   svg.texte("</svg>\n");
-  return svg.liberer();
+  return {svg.liberer(), place_avertissements.debut, place_avertissements.longueur,
+          marques_dessin.avertissements};
+}
+
+void compter_avertissements(DessinSvg& dessin, std::int64_t avertissements) {
+  if (avertissements == dessin.avertissements) return;
+  const std::string texte = texte_avertissements(avertissements);
+  dessin.octets.replace(dessin.debut_avertissements, dessin.longueur_avertissements, texte);
+  dessin.longueur_avertissements = texte.size();
+  dessin.avertissements = avertissements;
+}
+
+std::string dessiner_svg(const Modele& modele, const TypesZab& types, const DemandeDessin& demande,
+                         const MarquesDessin& marques) {
+  return esquisser_svg(modele, types, demande, marques).octets;
 }
 
 namespace {

@@ -14,6 +14,8 @@
 // the same bytes: no date, no order that depends on anything but the model.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +60,20 @@ struct DemandeDessin {
 [[nodiscard]] std::string dessiner_svg(const Modele& modele, const TypesZab& types,
                                        const DemandeDessin& demande,
                                        const MarquesDessin& marques = {});
+
+// The picture drawn while the writer still runs, which may warn of a value it rounds: every
+// byte is final but the count of warnings in the title, given afterwards.
+struct DessinSvg {
+  std::string octets;
+  std::size_t debut_avertissements = 0;  // where the count stands, "; 2 warnings" or nothing
+  std::size_t longueur_avertissements = 0;
+  std::int64_t avertissements = 0;  // the count written there
+};
+[[nodiscard]] DessinSvg esquisser_svg(const Modele& modele, const TypesZab& types,
+                                      const DemandeDessin& demande,
+                                      const MarquesDessin& marques = {});
+// The run's final count of warnings: the bytes are then those dessiner_svg gives with it.
+void compter_avertissements(DessinSvg& dessin, std::int64_t avertissements);
 
 // Text for an XML document: the five special characters as entities, and every byte that is not
 // part of valid UTF-8, or a control character XML does not allow, as U+FFFD.

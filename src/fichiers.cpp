@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "place.h"
 
@@ -466,25 +467,31 @@ std::uint64_t tirage() {
 class Temporaire {
  public:
   static constexpr std::string_view marque = ".wyrzab-";
+  static constexpr int essais = 100;  // names drawn before the folder is taken to be full
 
-  // Nothing when the folder takes no new file; `raison` then says why.
-  static std::optional<Temporaire> creer(const Descripteur& dossier, const std::string& base,
-                                         mode_t mode, std::string_view nom_sortie, int& raison) {
+  // A name for a temporary beside `base`, drawn anew at each call.
+  static std::string nom_au_hasard(const std::string& base) {
     // A name too long for the folder would refuse every attempt: the output's part is shortened.
     constexpr std::size_t longueur_max = 255;
     constexpr std::size_t suffixe = 6;
     const std::size_t place = longueur_max - 1 - marque.size() - suffixe;
-    std::string prefixe = ".";
-    prefixe.append(base, 0, place);
-    prefixe += marque;
+    std::string nom = ".";
+    nom.append(base, 0, place);
+    nom += marque;
     constexpr std::string_view lettres =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int essai = 0; essai < 100; ++essai) {
-      std::uint64_t alea = tirage();
-      std::string nom = prefixe;
-      for (std::size_t i = 0; i < suffixe; ++i, alea /= lettres.size()) {
-        nom += lettres[alea % lettres.size()];
-      }
+    std::uint64_t alea = tirage();
+    for (std::size_t i = 0; i < suffixe; ++i, alea /= lettres.size()) {
+      nom += lettres[alea % lettres.size()];
+    }
+    return nom;
+  }
+
+  // Nothing when the folder takes no new file; `raison` then says why.
+  static std::optional<Temporaire> creer(const Descripteur& dossier, const std::string& base,
+                                         mode_t mode, std::string_view nom_sortie, int& raison) {
+    for (int essai = 0; essai < essais; ++essai) {
+      std::string nom = nom_au_hasard(base);
       const int numero = ::openat(dossier.numero(), nom.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
       if (numero >= 0) return Temporaire(dossier, std::move(nom), numero);
@@ -548,12 +555,11 @@ std::string en_octal(mode_t mode) {
 
 // A file handed to another user keeps that owner, and its group, or is not replaced (false).
 // A file system without owners (one that refuses the call) keeps what it has, and says so.
-bool garder_proprietaire(const Temporaire& temporaire, const EtatFichier& source,
-                         std::vector<std::string>& pertes) {
+bool garder_proprietaire(int numero, const EtatFichier& source, std::vector<std::string>& pertes) {
   EtatFichier etat{};
-  if (::fstat(temporaire.numero(), &etat) != 0) return false;
+  if (::fstat(numero, &etat) != 0) return false;
   if (etat.st_uid == source.st_uid && etat.st_gid == source.st_gid) return true;
-  if (::fchown(temporaire.numero(), source.st_uid, source.st_gid) == 0) return true;
+  if (::fchown(numero, source.st_uid, source.st_gid) == 0) return true;
   if (errno == EPERM) return false;
   pertes.push_back(std::string("owner and group not kept: ") + std::strerror(errno));
   return true;
@@ -562,14 +568,12 @@ bool garder_proprietaire(const Temporaire& temporaire, const EtatFichier& source
 // After the owner: a change of owner clears the set-user-ID and set-group-ID bits. False when
 // the file system refuses the bits (the run then writes in place); one that does not implement
 // the call keeps the bits it gives, said when they differ.
-bool garder_mode(const Temporaire& temporaire, const EtatFichier& source,
-                 std::vector<std::string>& pertes) {
-  if (::fchmod(temporaire.numero(), source.st_mode & 07777) == 0) return true;
+bool garder_mode(int numero, const EtatFichier& source, std::vector<std::string>& pertes) {
+  if (::fchmod(numero, source.st_mode & 07777) == 0) return true;
   if (errno == EPERM) return false;
   const int erreur = errno;
   EtatFichier etat{};
-  if (::fstat(temporaire.numero(), &etat) == 0 &&
-      (etat.st_mode & 07777) != (source.st_mode & 07777)) {
+  if (::fstat(numero, &etat) == 0 && (etat.st_mode & 07777) != (source.st_mode & 07777)) {
     pertes.push_back("permission bits " + en_octal(source.st_mode) + " not kept (the file has " +
                      en_octal(etat.st_mode) + "): " + std::strerror(erreur));
   }
@@ -681,10 +685,12 @@ int remplacer_par_renommage(const Place& place, const Origine& modele, std::stri
       Temporaire::creer(place.dossier, place.base, modele.etat ? 0600 : 0666, nom, raison);
   if (!temporaire) return raison;
   std::vector<std::string> gardes;
-  if (modele.etat && !garder_proprietaire(*temporaire, *modele.etat, gardes)) return EPERM;
+  if (modele.etat && !garder_proprietaire(temporaire->numero(), *modele.etat, gardes)) {
+    return EPERM;
+  }
   ecrire_tout(temporaire->numero(), octets, nom);
   if (modele.etat) {
-    if (!garder_mode(*temporaire, *modele.etat, gardes)) return EPERM;
+    if (!garder_mode(temporaire->numero(), *modele.etat, gardes)) return EPERM;
     copier_attributs(modele.fichier->numero(), temporaire->numero(), gardes);
   }
   if (sans_interruption([&] { return ::fsync(temporaire->numero()); }) != 0 ||
@@ -759,6 +765,101 @@ std::vector<std::string> remplacer_a_la_place(const FichierOuvert& sortie, bool 
     return {};
   }
   throw echec_ecriture(sortie.nom, raison);
+}
+
+// ---- Written ahead -----------------------------------------------------------------------------
+
+// What the new file takes from the old one, as remplacer_sortie gives it.
+Origine origine_de(const FichierOuvert& sortie) {
+  return sortie.absente ? Origine{} : Origine{&sortie.descripteur, &sortie.etat};
+}
+
+// Descriptors are given lowest first: a file written ahead leaves the run a few above its own
+// (the output's temporary, another file written ahead), or it is not written ahead.
+bool descripteurs_de_reste(int numero) {
+  constexpr rlim_t reserve = 4;
+  rlimit limite{};
+  if (::getrlimit(RLIMIT_NOFILE, &limite) != 0) return false;
+  return limite.rlim_cur == RLIM_INFINITY ||
+         static_cast<rlim_t>(numero) + reserve < limite.rlim_cur;
+}
+
+// The bytes in a file of the output's folder that has no name yet (it goes with the process if
+// the process ends first), with what the replaced file carries, flushed to disk. Nothing where
+// that cannot be done as the replacement would do it: remplacer_sortie then writes as always.
+std::optional<Descripteur> ecrire_sans_nom(const FichierOuvert& sortie, std::string_view octets,
+                                           std::vector<std::string>& pertes) {
+  if (sortie.par_descripteur || !sortie.place) return std::nullopt;
+  // A device, a pipe, a file of several names: written in place, never renamed over.
+  if (!sortie.absente && (!S_ISREG(sortie.etat.st_mode) || sortie.etat.st_nlink != 1)) {
+    return std::nullopt;
+  }
+  const Place& place = *sortie.place;
+  if (dossier_sans_retrait(place.dossier)) return std::nullopt;
+  const Origine modele = origine_de(sortie);
+  const int numero = sans_interruption([&] {
+    return ::openat(place.dossier.numero(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                    modele.etat ? 0600 : 0666);
+  });
+  if (numero < 0) return std::nullopt;
+  Descripteur fichier(numero);
+  if (!descripteurs_de_reste(numero)) return std::nullopt;
+  std::vector<std::string> gardes;
+  if (modele.etat && !garder_proprietaire(numero, *modele.etat, gardes)) return std::nullopt;
+  std::size_t ecrits = 0;
+  if (ecrire_tout(numero, octets, ecrits) != 0) return std::nullopt;
+  if (modele.etat) {
+    if (!garder_mode(numero, *modele.etat, gardes)) return std::nullopt;
+    copier_attributs(modele.fichier->numero(), numero, gardes);
+  }
+  if (sans_interruption([&] { return ::fsync(numero); }) != 0) return std::nullopt;
+  pertes = std::move(gardes);
+  return fichier;
+}
+
+// The file written ahead takes the output's place where remplacer_sortie would rename a new file
+// there: named as its temporary, then renamed over the output. False, nothing touched, on the
+// other routes (in place, something else at the place now, a folder that lets nothing go or takes
+// no name, no /proc to name the file through), which remplacer_sortie then takes.
+bool nommer(const FichierOuvert& sortie, const Descripteur& fichier) {
+  const Place& place = *sortie.place;
+  EtatFichier actuel{};
+  const bool present =
+      ::fstatat(place.dossier.numero(), place.base.c_str(), &actuel, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!present && errno != ENOENT) return false;
+  if (present && !sortie.absente && meme_fichier(actuel, sortie.etat)) {
+    if (!S_ISREG(actuel.st_mode) || actuel.st_nlink != 1) return false;
+  } else if (present && !S_ISREG(actuel.st_mode) && !S_ISLNK(actuel.st_mode)) {
+    return false;
+  }
+  if (dossier_sans_retrait(place.dossier)) return false;
+  std::array<char, 24> chiffres{};
+  const auto fin =
+      std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), fichier.numero()).ptr;
+  const std::string chemin = "/proc/self/fd/" + std::string(chiffres.data(), fin);
+  const int dossier = place.dossier.numero();
+  SignauxRetenus signaux;
+  std::string nom;
+  for (int essai = 0;; ++essai) {
+    if (essai == Temporaire::essais) return false;
+    nom = Temporaire::nom_au_hasard(place.base);
+    if (::linkat(AT_FDCWD, chemin.c_str(), dossier, nom.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+    if (errno != EEXIST && errno != EINTR) return false;
+  }
+  if (signaux.en_attente()) {
+    ::unlinkat(dossier, nom.c_str(), 0);
+    signaux.retablir();
+    // Still here: the signal is handled.
+    throw echec_ecriture(sortie.nom, EINTR);
+  }
+  if (::renameat(dossier, nom.c_str(), dossier, place.base.c_str()) != 0) {
+    const int raison = errno;
+    ::unlinkat(dossier, nom.c_str(), 0);
+    if (raison == EPERM || raison == EACCES) return false;
+    throw echec_ecriture(sortie.nom, raison);
+  }
+  ::fsync(dossier);
+  return true;
 }
 
 }  // namespace
@@ -858,8 +959,33 @@ SortieDessin::SortieDessin(const std::string& nom, const FichierOuvert& entree,
   }
 }
 
+EcritureAvancee ecrire_d_avance(const FichierOuvert& sortie, std::string_view octets) {
+  EcritureAvancee avance;
+  try {
+    avance.fichier_ = ecrire_sans_nom(sortie, octets, avance.pertes_);
+    avance.taille_ = octets.size();
+  } catch (const std::bad_alloc&) {
+    // Written when replaced, as if nothing had been tried.
+    avance.fichier_.reset();
+  }
+  return avance;
+}
+
+std::vector<std::string> remplacer_sortie(FichierOuvert sortie, std::string_view octets,
+                                          EcritureAvancee avance) {
+  if (avance.fichier_ && avance.taille_ == octets.size() && nommer(sortie, *avance.fichier_)) {
+    return std::move(avance.pertes_);
+  }
+  avance.fichier_.reset();
+  return remplacer_sortie(std::move(sortie), octets);
+}
+
+void SortieDessin::ecrire_d_avance(std::string_view octets) {
+  avance_ = wyrzab::ecrire_d_avance(fichier_, octets);
+}
+
 std::vector<std::string> SortieDessin::remplacer(std::string_view octets) {
-  return remplacer_sortie(std::move(fichier_), octets);
+  return remplacer_sortie(std::move(fichier_), octets, std::exchange(avance_, {}));
 }
 
 }  // namespace wyrzab

@@ -28,6 +28,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <streambuf>
@@ -104,6 +105,25 @@ struct FichierOuvert {
 // writes whole goes through here.
 std::vector<std::string> remplacer_sortie(FichierOuvert sortie, std::string_view octets);
 
+// An output's bytes written ahead of its replacement: see SortieDessin::ecrire_d_avance.
+class EcritureAvancee {
+ private:
+  friend EcritureAvancee ecrire_d_avance(const FichierOuvert& sortie, std::string_view octets);
+  friend std::vector<std::string> remplacer_sortie(FichierOuvert sortie, std::string_view octets,
+                                                   EcritureAvancee avance);
+
+  std::optional<Descripteur> fichier_;  // without a name, flushed
+  std::size_t taille_ = 0;
+  std::vector<std::string> pertes_;
+};
+
+// Any thread; nothing (an empty EcritureAvancee) where the file cannot be written ahead.
+[[nodiscard]] EcritureAvancee ecrire_d_avance(const FichierOuvert& sortie, std::string_view octets);
+
+// As remplacer_sortie, the bytes already written ahead (the same bytes) given a name.
+std::vector<std::string> remplacer_sortie(FichierOuvert sortie, std::string_view octets,
+                                          EcritureAvancee avance);
+
 // Standard input as the dialogue reads it, through read(2): a failure to read (a directory, a
 // closed descriptor) throws EchecSysteme with its reason ("Cannot read standard input: Is a
 // directory") out of the stream whose exceptions include badbit, instead of looking like its end.
@@ -122,17 +142,26 @@ class TamponClavier : public std::streambuf {
 // The standard output is a pipe or a socket whose reader has gone.
 [[nodiscard]] bool sortie_standard_rompue();
 
-// The picture drawn beside the output: opened as the output is, before the conversion, and
-// neither the input nor the output under any path or link. It is replaced whole or not at all
-// by the output's rules.
+// The picture drawn beside the output (or the report, or the page): opened as the output is,
+// before the conversion, and neither the input nor the output under any path or link. It is
+// replaced whole or not at all by the output's rules.
 class SortieDessin {
  public:
   SortieDessin(const std::string& nom, const FichierOuvert& entree, const FichierOuvert& sortie);
+
+  // Before `remplacer` and from any thread, while the output is written: the same bytes go to a
+  // file of the folder that has no name yet, with what the replaced file carries, flushed to
+  // disk; `remplacer` then only names it and renames it over the file, in its turn. A process
+  // that ends meanwhile leaves nothing of it. Where that cannot be done (a file system without
+  // unnamed files, few descriptors left, a full disk, a place that changes meanwhile), nothing is
+  // kept and `remplacer` writes as always: the result and the messages are the same.
+  void ecrire_d_avance(std::string_view octets);
 
   std::vector<std::string> remplacer(std::string_view octets);
 
  private:
   FichierOuvert fichier_;
+  EcritureAvancee avance_;
 };
 
 }  // namespace wyrzab

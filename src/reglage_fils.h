@@ -5,7 +5,10 @@
 // Only the tests and the fuzz targets turn one off, to take the path of such a refusal, or tune
 // when the stress lines are checked ahead: this header is no part of the program's entry.
 
+#include <iosfwd>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "lire_donnees_wyr.h"
 #include "wyrzab.h"
@@ -19,7 +22,19 @@ struct ReglageFils {
   bool types_modele_refuse = false;
   // The writer's elements and eccentricities written while the blocks before them are.
   bool elements_refuse = false;
+  // The picture drawn while the stress values are read again and the file is written.
+  bool dessin_refuse = false;
+  // The report and the page made while the output is written and the check's summary or the
+  // lines about the output said.
+  bool rapport_refuse = false;
+  // The picture written ahead while the output is written.
+  bool ecriture_dessin_refusee = false;
 };
+
+// `executer` with its threads set by `reglage`.
+[[nodiscard]] int executer_reglee(std::span<const std::string> arguments, std::istream& clavier,
+                                  std::ostream& ecran, std::ostream& erreurs,
+                                  const ReglageFils& reglage);
 
 // `convertir` with its threads set by `reglage`.
 [[nodiscard]] Conversion convertir_reglee(FichierWyr& entree, Console& console,

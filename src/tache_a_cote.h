@@ -5,6 +5,9 @@
 // process limit, or a memory limit that its stack would pass) changes nothing but the time: the
 // work is then done in the caller's thread when its result is asked for.
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <exception>
 #include <new>
 #include <optional>
@@ -23,6 +26,13 @@ class TacheACote {
   // `fil_refuse` starts no thread, as if the system had refused one.
   explicit TacheACote(Travail travail, bool fil_refuse = false) : travail_(std::move(travail)) {
     if (fil_refuse) return;
+    // The thread is born holding back every signal, so that one sent to the process is taken by
+    // the caller's thread, which holds back those that would end the process while it has a
+    // temporary file to remove.
+    sigset_t tous;
+    sigset_t avant;
+    ::sigfillset(&tous);
+    ::pthread_sigmask(SIG_BLOCK, &tous, &avant);
     try {
       fil_ = std::jthread([this] { executer(); });
     } catch (const std::system_error&) {
@@ -30,6 +40,7 @@ class TacheACote {
     } catch (const std::bad_alloc&) {
       // No memory for the thread's own state: the same.
     }
+    ::pthread_sigmask(SIG_SETMASK, &avant, nullptr);
   }
   TacheACote(const TacheACote&) = delete;
   TacheACote& operator=(const TacheACote&) = delete;

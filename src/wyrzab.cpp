@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "wyrzab.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <exception>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -39,15 +47,24 @@ namespace wyrzab {
 
 namespace {
 
+// As convertir_reglee; `pendant_le_dessin`, when given, is called with the output's bytes once
+// they are written while the picture is still drawn on its thread.
+Conversion convertir_avec(FichierWyr& entree, Console& console,
+                          const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
+                          const ReglageFils& reglage, bool modele_entier,
+                          const std::function<void(std::string_view)>& pendant_le_dessin);
+
 // Only the check's summary looks at the stress points' lines once the file is written.
 Conversion convertir_fichier(const FichierOuvert& entree, Console& console,
                              const std::optional<DemandeDessin>& dessin, Diagnostics& diagnostics,
-                             bool modele_entier) {
+                             bool modele_entier, const ReglageFils& reglage,
+                             const std::function<void(std::string_view)>& pendant_le_dessin = {}) {
   auto source = std::make_unique<SourceDescripteur>(entree.descripteur.numero(), entree.nom);
   const auto& lecture = *source;
   preparer_memoire(lecture.taille().value_or(0));
   FichierWyr fichier(std::move(source));
-  auto conversion = convertir(fichier, console, dessin, &diagnostics, modele_entier);
+  auto conversion = convertir_avec(fichier, console, dessin, &diagnostics, reglage, modele_entier,
+                                   pendant_le_dessin);
   if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());
   return conversion;
 }
@@ -115,7 +132,16 @@ int afficher(std::string_view texte, std::ostream& ecran) {
 
 // The check: read, checked and written in memory as a conversion, with its console lines, its
 // lines on standard error (no output file to name) and its status; then the summary.
-int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs) {
+// The report and the page, made from the finished conversion. A failure to make the page (out
+// of memory) comes out at the page's turn, once the report is written.
+struct Faits {
+  std::string rapport;
+  std::string page;
+  std::exception_ptr echec_page;
+};
+
+int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs,
+             const ReglageFils& reglage) {
   Console console(ecran);
   const auto entree = ouvrir_entree(commande.modele);
   // The report, the one file a check writes, is opened before the model is read, as an output.
@@ -124,7 +150,7 @@ int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreur
   const auto diagnostics_tas = std::make_unique<Diagnostics>();
   Diagnostics& diagnostics = *diagnostics_tas;
   const auto conversion_tas = std::make_unique<Conversion>(
-      convertir_fichier(entree, console, std::nullopt, diagnostics, true));
+      convertir_fichier(entree, console, std::nullopt, diagnostics, true, reglage));
   const Conversion& conversion = *conversion_tas;
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
   verifier_console(ecran);
@@ -133,23 +159,30 @@ int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreur
   // Strict, any warning fails the check, for scripts that must not let a slip through.
   const int statut =
       commande.strict && diagnostics.nombre_avertissements() > 0 ? 1 : conversion.statut;
+  // The report is made on a second thread while the summary is written.
+  auto rediger = [&conversion, &diagnostics, &commande, statut] {
+    return rapport_json(conversion, &diagnostics, commande.modele, statut);
+  };
+  std::optional<TacheACote<decltype(rediger)>> redaction;
+  if (rapport) redaction.emplace(std::move(rediger), reglage.rapport_refuse);
   const BilanVerification bilan{.types = conversion.types ? &*conversion.types : nullptr,
                                 .etats = conversion.etats,
                                 .hors_format = conversion.hors_format.size(),
                                 .statut = statut};
   ecran << resume_verification(conversion.modele, diagnostics, bilan);
   verifier_console(ecran);
-  if (rapport) {
-    signaler_pertes(remplacer_sortie(std::move(*rapport), rapport_json(conversion, &diagnostics,
-                                                                       commande.modele, statut)),
-                    *commande.rapport, erreurs);
+  if (redaction) {
+    signaler_pertes(remplacer_sortie(std::move(*rapport), redaction->resultat()), *commande.rapport,
+                    erreurs);
   }
   return statut;
 }
 
 int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostream& ecran,
-                      std::ostream& erreurs) {
-  if (commande.action == Commande::Action::verification) return verifier(commande, ecran, erreurs);
+                      std::ostream& erreurs, const ReglageFils& reglage) {
+  if (commande.action == Commande::Action::verification) {
+    return verifier(commande, ecran, erreurs, reglage);
+  }
   Console console(ecran);
   // Named on the command line, the files are taken as given and nothing is asked.
   const bool dialogue = commande.action == Commande::Action::dialogue;
@@ -177,13 +210,50 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   const auto diagnostics_tas = std::make_unique<Diagnostics>();
   Diagnostics& diagnostics = *diagnostics_tas;
   // The report and the page name the stress points of each bar: the points keep their lines.
-  const auto conversion_tas = std::make_unique<Conversion>(convertir_fichier(
-      entree, console, demande, diagnostics, rapport.has_value() || page.has_value()));
+  // The output's bytes go ahead to disk (without a name) while the picture is finished.
+  EcritureAvancee sortie_avancee;
+  const auto ecrire_sortie_d_avance = [&sortie, &sortie_avancee](std::string_view octets) {
+    sortie_avancee = ecrire_d_avance(sortie, octets);
+  };
+  const auto conversion_tas = std::make_unique<Conversion>(
+      convertir_fichier(entree, console, demande, diagnostics,
+                        rapport.has_value() || page.has_value(), reglage, ecrire_sortie_d_avance));
   const Conversion& conversion = *conversion_tas;
+  // The report says how the run ended, a stop included; the page shows a model that was written.
+  // Both are made on a second thread while the output and the picture are written and the lines
+  // about them said, and written after them.
+  // Each is written ahead as soon as it is made, and so is the picture on a thread of its own:
+  // named in turn once the output and the lines about it stand.
+  const bool avec_page = page && conversion.sortie;
+  auto rediger = [&conversion, &diagnostics, &fichierwyr, &rapport, &page, avec_page] {
+    Faits faits{rapport_json(conversion, &diagnostics, fichierwyr, conversion.statut), {}, {}};
+    if (rapport) rapport->ecrire_d_avance(faits.rapport);
+    if (avec_page) {
+      try {
+        faits.page = page_html(faits.rapport);
+        page->ecrire_d_avance(faits.page);
+      } catch (...) {
+        faits.echec_page = std::current_exception();
+      }
+    }
+    return faits;
+  };
+  std::optional<TacheACote<decltype(rediger)>> redaction;
+  if (rapport || avec_page) redaction.emplace(std::move(rediger), reglage.rapport_refuse);
+  auto ecrire_dessin = [&dessin, &conversion] {
+    dessin->ecrire_d_avance(*conversion.dessin);
+    return true;
+  };
+  std::optional<TacheACote<decltype(ecrire_dessin)>> dessin_ecrit;
+  if (dessin && conversion.dessin) {
+    dessin_ecrit.emplace(std::move(ecrire_dessin), reglage.ecriture_dessin_refusee);
+  }
   // Checked before the output is replaced: a console that fails leaves the output as it was.
   verifier_console(ecran);
   if (conversion.sortie) {
-    signaler_pertes(remplacer_sortie(std::move(sortie), *conversion.sortie), fichierzab, erreurs);
+    signaler_pertes(
+        remplacer_sortie(std::move(sortie), *conversion.sortie, std::move(sortie_avancee)),
+        fichierzab, erreurs);
   }
   // Only now: these lines describe a file that has been written.
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
@@ -191,16 +261,15 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   signaler_places(conversion, diagnostics, commande.avertissements, fichierwyr, &fichierzab,
                   erreurs);
   // Last: the output and every line about it stand whatever becomes of the picture.
-  if (dessin && conversion.dessin) {
+  if (dessin_ecrit) {
+    static_cast<void>(dessin_ecrit->resultat());
     signaler_pertes(dessin->remplacer(*conversion.dessin), *commande.dessin, erreurs);
   }
-  // The report says how the run ended, a stop included; the page shows a model that was written.
-  if (rapport || (page && conversion.sortie)) {
-    const std::string faits = rapport_json(conversion, &diagnostics, fichierwyr, conversion.statut);
-    if (rapport) signaler_pertes(rapport->remplacer(faits), *commande.rapport, erreurs);
-    if (page && conversion.sortie) {
-      signaler_pertes(page->remplacer(page_html(faits)), *commande.page, erreurs);
-    }
+  if (redaction) {
+    const Faits faits = redaction->resultat();
+    if (rapport) signaler_pertes(rapport->remplacer(faits.rapport), *commande.rapport, erreurs);
+    if (faits.echec_page) std::rethrow_exception(faits.echec_page);
+    if (avec_page) signaler_pertes(page->remplacer(faits.page), *commande.page, erreurs);
   }
   return conversion.statut;
 }
@@ -216,6 +285,15 @@ Conversion convertir(FichierWyr& entree, Console& console,
 Conversion convertir_reglee(FichierWyr& entree, Console& console,
                             const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
                             const ReglageFils& reglage, bool modele_entier) {
+  return convertir_avec(entree, console, dessin, diagnostics, reglage, modele_entier, {});
+}
+
+namespace {
+
+Conversion convertir_avec(FichierWyr& entree, Console& console,
+                          const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
+                          const ReglageFils& reglage, bool modele_entier,
+                          const std::function<void(std::string_view)>& pendant_le_dessin) {
   Conversion conversion;
   Modele& modele = conversion.modele;
   bool lu = false;
@@ -227,23 +305,39 @@ Conversion convertir_reglee(FichierWyr& entree, Console& console,
       signaler_defauts_modele(modele, *diagnostics);
     }
     verifier_references(modele, console);
-    // The support and material types are found on a second thread while the stress states are
-    // searched and their values read again.
+    // The support and material types are found on a second thread while the section types and
+    // the stress states are searched.
     TacheACote types_modele([&modele] { return chercher_types_modele(modele); },
                             reglage.types_modele_refuse);
     TypesSections types = chercher_types_sections(modele);
     conversion.etats = types.etats;
+    TypesModele autres_types = types_modele.resultat();
+    // The picture needs the types alone: it is drawn on a second thread while the stress values
+    // are read again and the file is written, from its own copy of the types. The marks are all
+    // known by now; the writer may still warn of a value it rounds, counted in the title at the
+    // end.
+    auto dessiner = [&modele, &dessin,
+                     types_dessin = dessin ? TypesZab{autres_types.appuis, types.sections,
+                                                      autres_types.materiaux}
+                                           : TypesZab{},
+                     marques = diagnostics != nullptr ? diagnostics->marques() : MarquesDessin{}] {
+      return esquisser_svg(modele, types_dessin, *dessin, marques);
+    };
+    std::optional<TacheACote<decltype(dessiner)>> esquisse;
+    if (dessin) esquisse.emplace(std::move(dessiner), reglage.dessin_refuse);
     const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
     if (!modele_entier) {
       modele.oublier_lignes_contraintes();
       rendre_pages_liberees();
     }
-    auto donnees = ecrire_donnees_zab(modele, std::move(types), types_modele.resultat(), valeurs,
+    auto donnees = ecrire_donnees_zab(modele, std::move(types), std::move(autres_types), valeurs,
                                       diagnostics, reglage.elements_refuse);
-    if (dessin) {
-      conversion.dessin =
-          dessiner_svg(modele, donnees.types, *dessin,
-                       diagnostics != nullptr ? diagnostics->marques() : MarquesDessin{});
+    if (esquisse) {
+      if (pendant_le_dessin) pendant_le_dessin(donnees.octets);
+      DessinSvg image = esquisse->resultat();
+      if (diagnostics != nullptr)
+        compter_avertissements(image, diagnostics->nombre_avertissements());
+      conversion.dessin = std::move(image.octets);
     }
     conversion.sortie = std::move(donnees.octets);
     conversion.types = std::move(donnees.types);
@@ -271,8 +365,43 @@ Conversion convertir_reglee(FichierWyr& entree, Console& console,
   return conversion;
 }
 
+}  // namespace
+
+namespace {
+
+// Under a limit on the address space or on the data (a batch scheduler's `ulimit -v`), the
+// picture, the report and the page are made and written one after the other, as in one thread:
+// a second thread's stack, and the work it would overlap, each take room that such a limit may
+// not leave, and a run that converts within it must go on doing so. Otherwise the second threads
+// allocate from the one heap of the process, which a large model's run prepares in large pages:
+// a heap of their own would grow a page at a time, a fault for every 4 KiB of a picture or a
+// report made there, which costs more than the thread saves.
+ReglageFils reglage_du_processus() {
+  ReglageFils reglage;
+  for (const int ressource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limite{};
+    if (::getrlimit(ressource, &limite) != 0 || limite.rlim_cur != RLIM_INFINITY) {
+      reglage.dessin_refuse = true;
+      reglage.rapport_refuse = true;
+      reglage.ecriture_dessin_refusee = true;
+      return reglage;
+    }
+  }
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  return reglage;
+}
+
+}  // namespace
+
 int executer(std::span<const std::string> arguments, std::istream& clavier, std::ostream& ecran,
              std::ostream& erreurs) {
+  return executer_reglee(arguments, clavier, ecran, erreurs, reglage_du_processus());
+}
+
+int executer_reglee(std::span<const std::string> arguments, std::istream& clavier,
+                    std::ostream& ecran, std::ostream& erreurs, const ReglageFils& reglage) {
   try {
     const Commande commande = analyser_ligne_de_commande(arguments);
     switch (commande.action) {
@@ -288,7 +417,7 @@ int executer(std::span<const std::string> arguments, std::istream& clavier, std:
       case Commande::Action::verification:
         break;
     }
-    return executer_ou_lever(commande, clavier, ecran, erreurs);
+    return executer_ou_lever(commande, clavier, ecran, erreurs, reglage);
   } catch (const ConsoleRompue&) {
     return -SIGPIPE;
   } catch (const EchecSysteme& echec_systeme) {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -278,6 +279,89 @@ TEST(TenirDescripteursStandard, LesDescripteursFermesSontTenus) {
   ASSERT_EQ(::waitpid(pid, &etat, 0), pid);
   ASSERT_TRUE(WIFEXITED(etat));
   EXPECT_EQ(WEXITSTATUS(etat), 0);
+}
+
+// Written ahead (into a file without a name, from any thread; not a file of several names,
+// which is written in place) and then replaced, or replaced alone: the same bytes, permission bits
+// and links, nothing seen beside the file meanwhile and nothing left after; also when the place
+// changes in between, and when the file goes unwritten.
+TEST(SortieDessin, EcriteDAvanceCommeSansAvance) {
+  struct Cas {
+    const char* nom;
+    void (*preparer)(const fs::path& dessin);
+    void (*pendant)(const fs::path& dessin);  // between the writing ahead and the replacement
+    bool remplacee;
+    bool d_avance = true;  // written ahead indeed; a file of several names is written in place
+  };
+  const Cas cas[] = {
+      {"absente", [](const fs::path&) {}, [](const fs::path&) {}, true},
+      {"existante",
+       [](const fs::path& d) {
+         ecrire_fichier(d, ancien);
+         fs::permissions(d, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+       },
+       [](const fs::path&) {}, true},
+      {"deux liens",
+       [](const fs::path& d) {
+         ecrire_fichier(d, ancien);
+         fs::create_hard_link(d, fs::path(d).replace_filename("autre.svg"));
+       },
+       [](const fs::path&) {}, true, false},
+      {"retiree entre-temps", [](const fs::path& d) { ecrire_fichier(d, ancien); },
+       [](const fs::path& d) { fs::remove(d); }, true},
+      {"autre fichier entre-temps", [](const fs::path& d) { ecrire_fichier(d, ancien); },
+       [](const fs::path& d) {
+         const auto autre = fs::path(d).replace_filename("autre");
+         ecrire_fichier(autre, "autre");
+         fs::rename(autre, d);
+       },
+       true},
+      {"non remplacee", [](const fs::path& d) { ecrire_fichier(d, ancien); },
+       [](const fs::path&) {}, false},
+  };
+  const auto entree = ouvrir_entree(test::chemin_fixture("essai.wyr").string());
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::array<std::set<std::string>, 2> entrees;
+    std::array<std::string, 2> contenus;
+    std::array<fs::perms, 2> permissions{};
+    for (const bool d_avance : {false, true}) {
+      DossierTemporaire dossier;
+      const auto sortie = ouvrir_sortie((dossier / "model.zab").string(), entree);
+      const auto dessin = dossier / "p.svg";
+      c.preparer(dessin);
+      const auto avant = noms(dossier.chemin());
+      {
+        SortieDessin fichier(dessin.string(), entree, sortie);
+        if (d_avance) {
+          fichier.ecrire_d_avance(nouveau);
+          EXPECT_EQ(noms(dossier.chemin()), avant);
+          // Held open without a name in the folder (where the file system has such files).
+          bool sans_nom = false;
+          for (const auto& lien : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code erreur;
+            const auto cible = fs::read_symlink(lien.path(), erreur).string();
+            sans_nom = sans_nom || (cible.starts_with(dossier.chemin().string() + "/#") &&
+                                    cible.ends_with(" (deleted)"));
+          }
+          EXPECT_EQ(sans_nom, c.d_avance);
+        }
+        c.pendant(dessin);
+        if (c.remplacee) fichier.remplacer(nouveau);
+      }
+      entrees[d_avance ? 1 : 0] = noms(dossier.chemin());
+      contenus[d_avance ? 1 : 0] = fs::exists(dessin) ? lire_fichier(dessin) : "(absent)";
+      if (fs::exists(dessin)) permissions[d_avance ? 1 : 0] = fs::status(dessin).permissions();
+      if (fs::exists(dossier / "autre.svg")) {
+        EXPECT_EQ(lire_fichier(dossier / "autre.svg"), contenus[d_avance ? 1 : 0]);
+      }
+    }
+    EXPECT_EQ(entrees[1], entrees[0]);
+    EXPECT_EQ(contenus[1], contenus[0]);
+    EXPECT_EQ(contenus[1], c.remplacee ? nouveau : ancien);
+    EXPECT_EQ(permissions[1], permissions[0]);
+  }
 }
 
 // The picture: one that did not exist appears only when written, and a file someone put at its

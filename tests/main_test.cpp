@@ -1438,6 +1438,27 @@ std::vector<CasEcriture> cas_d_ecriture() {
        .clavier = "model.wyr\nnouveau.zab\n",
        .lancement = {.signaux_en_attente = {SIGINT}},
        .sortie = "nouveau.zab"},
+      // With a picture, the output is written ahead without a name while the picture is drawn,
+      // then named and renamed over the old one: a signal at either step leaves the old output
+      // and nothing beside it, and ends the run.
+      {.nom = "SIGTERMWhileTheOutputIsWrittenAhead",
+       .manque = test::strace_absent,
+       .preparer = sortie_ancienne,
+       .lancement = {.arguments = {"--svg", "p.svg", "model.wyr", "model.zab"},
+                     .strace = {"-e", "trace=fsync", "-e", "inject=fsync:signal=SIGTERM:when=1"}},
+       .statut = -1,
+       .console = std::nullopt,
+       .apres = Apres::intacte,
+       .signal = SIGTERM},
+      {.nom = "SIGTERMWhileTheOutputWrittenAheadIsNamed",
+       .manque = test::strace_absent,
+       .preparer = sortie_ancienne,
+       .lancement = {.arguments = {"--svg", "p.svg", "model.wyr", "model.zab"},
+                     .strace = {"-e", "trace=linkat", "-e", "inject=linkat:signal=SIGTERM:when=1"}},
+       .statut = -1,
+       .console = std::nullopt,
+       .apres = Apres::intacte,
+       .signal = SIGTERM},
   };
 }
 

@@ -2,6 +2,8 @@
 #include "tache_a_cote.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <stdexcept>
 #include <thread>
@@ -37,6 +39,23 @@ TEST(TacheACote, AResultNeverAskedFor) {
     }
     EXPECT_EQ(fait, !refuse);
   }
+}
+
+// A signal sent to the process is never taken by a second thread, which is born holding every
+// one back; the caller's own mask is left as it was.
+TEST(TacheACote, SignalsHeldBackOnTheSecondThread) {
+  const auto retenu = [](int signal) {
+    sigset_t masque;
+    ::sigemptyset(&masque);
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &masque);
+    return ::sigismember(&masque, signal) == 1;
+  };
+  ASSERT_FALSE(retenu(SIGTERM));
+  TacheACote fil([&retenu] {
+    return retenu(SIGTERM) && retenu(SIGINT) && retenu(SIGHUP) && retenu(SIGRTMIN);
+  });
+  EXPECT_TRUE(fil.resultat());
+  EXPECT_FALSE(retenu(SIGTERM));
 }
 
 }  // namespace

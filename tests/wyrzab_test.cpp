@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,7 @@
 
 #include "aides_test.h"
 #include "console.h"
+#include "diagnostics.h"
 #include "fichier_wyr.h"
 #include "ligne_de_commande.h"
 #include "reglage_fils.h"
@@ -843,6 +845,96 @@ TEST(Convertir, ALargeFileConvertsAsThroughAPipe) {
     EXPECT_EQ(point.completes, nele);
     EXPECT_TRUE(point.nuelcg.empty() && point.valeurs.vide());
     EXPECT_EQ(depuis_tuyau.modele.points[p].nuelcg.size(), static_cast<std::size_t>(nele));
+  }
+}
+
+// The report and the page are made and written ahead on a second thread while the output is
+// written, or in the run's own thread when none is to be had; the picture is drawn beside the
+// writer or after it, and written ahead beside the output or at its turn: the same files, console
+// lines, lines on standard error and status, a stop (the report written, neither the picture nor
+// the page) and a check included.
+TEST(ExecuterWithOptions, ReportPageAndPictureBesideTheOutput) {
+  const std::vector<std::vector<std::string>> commandes = {
+      {"--svg", "@/p.svg", "--json", "@/r.json", "--html", "@/p.html", "@/m.wyr", "@/m.zab"},
+      {"--svg", "@/p.svg", "--json", "@/r.json", "--html", "@/p.html", "@/arret.wyr", "@/m.zab"},
+      {"--html", "@/p.html", "@/hors.wyr", "@/m.zab"},
+      {"--check", "--strict", "--json", "@/r.json", "@/m.wyr"}};
+  const std::vector<std::string> fichiers = {"m.zab", "p.svg", "r.json", "p.html"};
+  for (const auto& commande : commandes) {
+    SCOPED_TRACE(commande[commande.size() - 2]);
+    const DossierTemporaire dossier;
+    ecrire_fichier(dossier / "m.wyr", fixture("noeud_arrondi.wyr"));
+    ecrire_fichier(dossier / "hors.wyr", fixture("hors_format.wyr"));
+    ecrire_fichier(dossier / "arret.wyr",
+                   "ESSAI\nnoeuds 3\n1 0. 0. 0.\n2 5. 0. 1.0E999\n3 5. 0. 4.\n");
+    std::vector<std::string> arguments;
+    for (const auto& argument : commande) arguments.push_back(dans(dossier, argument));
+    std::array<Execution, 2> executions;
+    std::array<std::vector<std::optional<std::string>>, 2> contenus;
+    for (std::size_t refus = 0; refus < 2; ++refus) {
+      for (const auto& nom : fichiers) fs::remove(dossier / nom);
+      std::istringstream clavier;
+      std::ostringstream ecran;
+      std::ostringstream erreurs;
+      const ReglageFils reglage{.dessin_refuse = refus == 1,
+                                .rapport_refuse = refus == 1,
+                                .ecriture_dessin_refusee = refus == 1};
+      executions[refus].statut = executer_reglee(arguments, clavier, ecran, erreurs, reglage);
+      executions[refus].ecran = ecran.str();
+      executions[refus].erreurs = erreurs.str();
+      for (const auto& nom : fichiers) {
+        contenus[refus].push_back(fs::exists(dossier / nom)
+                                      ? std::optional<std::string>(lire_fichier(dossier / nom))
+                                      : std::nullopt);
+      }
+    }
+    EXPECT_EQ(executions[0].statut, executions[1].statut);
+    EXPECT_EQ(executions[0].ecran, executions[1].ecran);
+    EXPECT_EQ(executions[0].erreurs, executions[1].erreurs);
+    EXPECT_NE(executions[0].erreurs, "");  // a warning, a stop or a value out of format
+    for (std::size_t f = 0; f < fichiers.size(); ++f) {
+      SCOPED_TRACE(fichiers[f]);
+      EXPECT_TRUE(contenus[0][f] == contenus[1][f]);
+    }
+    // What each run leaves: the report always; the output, the picture and the page only from
+    // a conversion that wrote its output.
+    const bool verification = commande.front() == "--check";
+    const bool arret = commande[commande.size() - 2].ends_with("arret.wyr");
+    EXPECT_EQ(contenus[0][0].has_value(), !verification && !arret);
+    EXPECT_EQ(contenus[0][3].has_value(), !verification && !arret);
+    const bool rapport_demande =
+        std::find(commande.begin(), commande.end(), "--json") != commande.end();
+    EXPECT_EQ(contenus[0][2].has_value(), rapport_demande);
+  }
+}
+
+// The picture is drawn on a second thread while the file is written, or in the run's own thread
+// when none is to be had: the same bytes as a picture drawn once the run is over, the count of
+// warnings in its title included when the writer adds one (a node coordinate it rounds), and the
+// marks of the warnings found before it.
+TEST(Convertir, PictureDrawnBesideTheWriter) {
+  struct CasDessin {
+    const char* fixture;
+    const char* avertissements;  // in the title
+  };
+  const CasDessin cas[] = {{"noeud_arrondi.wyr", "; 1 warning</text>"},
+                           {"doublon_barre_nulle.wyr", "; 2 warnings</text>"},
+                           {"essai.wyr", " stress points</text>"}};
+  for (const auto& c : cas) {
+    for (const bool refuse : {false, true}) {
+      SCOPED_TRACE(std::string(c.fixture) + (refuse ? ", no thread" : ", a second thread"));
+      std::ostringstream ecran;
+      Console console(ecran);
+      FichierWyr fichier(test::source_tuyau(fixture(c.fixture)));
+      Diagnostics diagnostics;
+      const DemandeDessin demande{c.fixture, std::nullopt};
+      const Conversion conversion =
+          convertir_reglee(fichier, console, demande, &diagnostics, {.dessin_refuse = refuse});
+      ASSERT_TRUE(conversion.dessin && conversion.types) << ecran.str();
+      EXPECT_TRUE(*conversion.dessin == dessiner_svg(conversion.modele, *conversion.types, demande,
+                                                     diagnostics.marques()));
+      EXPECT_NE(conversion.dessin->find(c.avertissements), std::string::npos);
+    }
   }
 }
 
