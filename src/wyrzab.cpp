@@ -47,24 +47,26 @@ namespace wyrzab {
 
 namespace {
 
-// As convertir_reglee; `pendant_le_dessin`, when given, is called with the output's bytes once
-// they are written while the picture is still drawn on its thread.
-Conversion convertir_avec(FichierWyr& entree, Console& console,
-                          const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
-                          const ReglageFils& reglage, bool modele_entier,
-                          const std::function<void(std::string_view)>& pendant_le_dessin);
+// As convertir_reglee, into `conversion`, which the caller keeps on the heap (its stack may be a
+// few KiB); `pendant_le_dessin`, when given, is called with the output's bytes once they are
+// written while the picture is still drawn on its thread.
+void convertir_dans(Conversion& conversion, FichierWyr& entree, Console& console,
+                    const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
+                    const ReglageFils& reglage, bool modele_entier,
+                    const std::function<void(std::string_view)>& pendant_le_dessin);
 
 // Only the check's summary looks at the stress points' lines once the file is written.
-Conversion convertir_fichier(const FichierOuvert& entree, Console& console,
-                             const std::optional<DemandeDessin>& dessin, Diagnostics& diagnostics,
-                             bool modele_entier, const ReglageFils& reglage,
-                             const std::function<void(std::string_view)>& pendant_le_dessin = {}) {
+std::unique_ptr<Conversion> convertir_fichier(
+    const FichierOuvert& entree, Console& console, const std::optional<DemandeDessin>& dessin,
+    Diagnostics& diagnostics, bool modele_entier, const ReglageFils& reglage,
+    const std::function<void(std::string_view)>& pendant_le_dessin = {}) {
   auto source = std::make_unique<SourceDescripteur>(entree.descripteur.numero(), entree.nom);
   const auto& lecture = *source;
   preparer_memoire(lecture.taille().value_or(0));
   FichierWyr fichier(std::move(source));
-  auto conversion = convertir_avec(fichier, console, dessin, &diagnostics, reglage, modele_entier,
-                                   pendant_le_dessin);
+  auto conversion = std::make_unique<Conversion>();
+  convertir_dans(*conversion, fichier, console, dessin, &diagnostics, reglage, modele_entier,
+                 pendant_le_dessin);
   if (lecture.erreur() != 0) throw echec_fichier("Cannot read file", entree.nom, lecture.erreur());
   return conversion;
 }
@@ -143,14 +145,18 @@ struct Faits {
 int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs,
              const ReglageFils& reglage) {
   Console console(ecran);
-  const auto entree = ouvrir_entree(commande.modele);
+  // On the heap, as every large object of a run (`ulimit -s 20`).
+  const auto entree_tas = std::make_unique<const FichierOuvert>(ouvrir_entree(commande.modele));
+  const FichierOuvert& entree = *entree_tas;
   // The report, the one file a check writes, is opened before the model is read, as an output.
-  std::optional<FichierOuvert> rapport;
-  if (commande.rapport) rapport.emplace(ouvrir_sortie(*commande.rapport, entree));
+  std::unique_ptr<FichierOuvert> rapport;
+  if (commande.rapport) {
+    rapport = std::make_unique<FichierOuvert>(ouvrir_sortie(*commande.rapport, entree));
+  }
   const auto diagnostics_tas = std::make_unique<Diagnostics>();
   Diagnostics& diagnostics = *diagnostics_tas;
-  const auto conversion_tas = std::make_unique<Conversion>(
-      convertir_fichier(entree, console, std::nullopt, diagnostics, true, reglage));
+  const auto conversion_tas =
+      convertir_fichier(entree, console, std::nullopt, diagnostics, true, reglage);
   const Conversion& conversion = *conversion_tas;
   for (const auto numero : conversion.hors_format) console.ligne(texte_hors_format, numero);
   verifier_console(ecran);
@@ -190,22 +196,26 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
       dialogue ? demander("nom du fichier wyr :", console, ecran, clavier) : commande.modele;
   const auto fichierzab =
       dialogue ? demander("nom du fichier zab :", console, ecran, clavier) : commande.sortie;
-  const auto entree = ouvrir_entree(fichierwyr);
-  auto sortie = ouvrir_sortie(fichierzab, entree);
+  // The files live on the heap, as the run's other large objects: their states take kilobytes
+  // of a stack that may have 20 (`ulimit -s 20`), of which where the system puts it takes up to 8.
+  const auto entree_tas = std::make_unique<const FichierOuvert>(ouvrir_entree(fichierwyr));
+  const FichierOuvert& entree = *entree_tas;
+  auto sortie_tas = std::make_unique<FichierOuvert>(ouvrir_sortie(fichierzab, entree));
+  FichierOuvert& sortie = *sortie_tas;
   // The picture is opened with the output, so that a name that cannot serve stops the run
   // before anything is written.
-  std::optional<SortieDessin> dessin;
+  std::unique_ptr<SortieDessin> dessin;
   std::optional<DemandeDessin> demande;
   if (commande.dessin) {
-    dessin.emplace(*commande.dessin, entree, sortie);
+    dessin = std::make_unique<SortieDessin>(*commande.dessin, entree, sortie);
     demande = DemandeDessin{fichierwyr, commande.vue,
                             commande.etiquettes.value_or(Etiquettes::automatique),
                             commande.coloration.value_or(Coloration::section)};
   }
-  std::optional<SortieDessin> rapport;
-  if (commande.rapport) rapport.emplace(*commande.rapport, entree, sortie);
-  std::optional<SortieDessin> page;
-  if (commande.page) page.emplace(*commande.page, entree, sortie);
+  std::unique_ptr<SortieDessin> rapport;
+  if (commande.rapport) rapport = std::make_unique<SortieDessin>(*commande.rapport, entree, sortie);
+  std::unique_ptr<SortieDessin> page;
+  if (commande.page) page = std::make_unique<SortieDessin>(*commande.page, entree, sortie);
   // The run's large objects live on the heap: its stack may be a few KiB (`ulimit -s 20`).
   const auto diagnostics_tas = std::make_unique<Diagnostics>();
   Diagnostics& diagnostics = *diagnostics_tas;
@@ -215,16 +225,16 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   const auto ecrire_sortie_d_avance = [&sortie, &sortie_avancee](std::string_view octets) {
     sortie_avancee = ecrire_d_avance(sortie, octets);
   };
-  const auto conversion_tas = std::make_unique<Conversion>(
+  const auto conversion_tas =
       convertir_fichier(entree, console, demande, diagnostics,
-                        rapport.has_value() || page.has_value(), reglage, ecrire_sortie_d_avance));
+                        rapport != nullptr || page != nullptr, reglage, ecrire_sortie_d_avance);
   const Conversion& conversion = *conversion_tas;
   // The report says how the run ended, a stop included; the page shows a model that was written.
   // Both are made on a second thread while the output and the picture are written and the lines
   // about them said, and written after them.
   // Each is written ahead as soon as it is made, and so is the picture on a thread of its own:
   // named in turn once the output and the lines about it stand.
-  const bool avec_page = page && conversion.sortie;
+  const bool avec_page = page && conversion.sortie.has_value();
   auto rediger = [&conversion, &diagnostics, &fichierwyr, &rapport, &page, avec_page] {
     Faits faits{rapport_json(conversion, &diagnostics, fichierwyr, conversion.statut), {}, {}};
     if (rapport) rapport->ecrire_d_avance(faits.rapport);
@@ -285,16 +295,17 @@ Conversion convertir(FichierWyr& entree, Console& console,
 Conversion convertir_reglee(FichierWyr& entree, Console& console,
                             const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
                             const ReglageFils& reglage, bool modele_entier) {
-  return convertir_avec(entree, console, dessin, diagnostics, reglage, modele_entier, {});
+  Conversion conversion;
+  convertir_dans(conversion, entree, console, dessin, diagnostics, reglage, modele_entier, {});
+  return conversion;
 }
 
 namespace {
 
-Conversion convertir_avec(FichierWyr& entree, Console& console,
-                          const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
-                          const ReglageFils& reglage, bool modele_entier,
-                          const std::function<void(std::string_view)>& pendant_le_dessin) {
-  Conversion conversion;
+void convertir_dans(Conversion& conversion, FichierWyr& entree, Console& console,
+                    const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
+                    const ReglageFils& reglage, bool modele_entier,
+                    const std::function<void(std::string_view)>& pendant_le_dessin) {
   Modele& modele = conversion.modele;
   bool lu = false;
   try {
@@ -362,7 +373,6 @@ Conversion convertir_avec(FichierWyr& entree, Console& console,
     conversion.etats.clear();
     conversion.valeurs_etats.clear();
   }
-  return conversion;
 }
 
 }  // namespace

@@ -1708,5 +1708,46 @@ TEST(BinaryExtremeLimits, AddressSpaceAround6MB) {
   }
 }
 
+// A model large enough for the second threads (the lines checked ahead, the writer's, the
+// picture's, the report's) under a stack of 20 KiB: a thread started through a symbol bound at
+// its first use, or given the stack limit as its own stack, crashed some runs of many. Where the
+// stack lies varies from run to run: thirty of them.
+TEST(BinaryExtremeLimits, StackOf20KiBWithSecondThreads) {
+  if (sous_sanitizer) {
+    GTEST_SKIP() << "a stack of a few KiB cannot hold a binary under the address sanitizer";
+  }
+  constexpr int nele = 400;
+  std::string modele = "noeuds " + std::to_string(nele + 1) + "\n";
+  for (int n = 1; n <= nele + 1; ++n)
+    modele += std::to_string(n) + " " + std::to_string(n) + ". 0. 0.\n";
+  modele += "appuis 1\n1 1 Dx Dy Dz Rx Ry Rz\nbarres " + std::to_string(nele) + "\n";
+  for (int e = 1; e <= nele; ++e) {
+    modele +=
+        std::to_string(e) + " " + std::to_string(e) + " " + std::to_string(e + 1) + " 0. 0.\n";
+  }
+  for (int e = 1; e <= nele; ++e) modele += std::to_string(e) + " 2. 1. 1. 1. 1. 1.\n";
+  modele += "MATERIAUX\n";
+  for (int e = 1; e <= nele; ++e) modele += std::to_string(e) + " 2.1E8 0.3 78.5 1.2E-5\n";
+  for (int p = 1; p <= 80; ++p) {
+    modele += "CONTRAINTES GENERALISEES POINT " + std::to_string(p) + " :\n";
+    for (int e = 1; e <= nele; ++e) {
+      const std::string v = std::to_string((e * 7 + p * 13) % 1000);
+      modele += std::to_string(e) + " -" + v + ".5 " + v + ".25 1.5E-3 0.1 -2. " + v + ".\n";
+    }
+  }
+  DossierTemporaire dossier;
+  ecrire_fichier(dossier / "model.wyr", modele);
+  test::Lancement lancement;
+  lancement.arguments = {"--svg",  "model.svg",  "--json",    "model.json",
+                         "--html", "model.html", "model.wyr", "model.zab"};
+  lancement.limite_pile = 20 << 10;
+  for (int essai = 0; essai < 30; ++essai) {
+    SCOPED_TRACE("run " + std::to_string(essai + 1));
+    const auto resultat = test::lancer_wyrzab("", dossier.chemin(), lancement);
+    ASSERT_EQ(resultat.signal, 0);
+    ASSERT_EQ(resultat.statut, 0) << resultat.erreurs;
+  }
+}
+
 }  // namespace
 }  // namespace wyrzab
