@@ -142,8 +142,8 @@ struct Faits {
   std::exception_ptr echec_page;
 };
 
-int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs,
-             const ReglageFils& reglage) {
+[[gnu::noinline]] int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs,
+                               const ReglageFils& reglage) {
   Console console(ecran);
   // On the heap, as every large object of a run (`ulimit -s 20`).
   const auto entree_tas = std::make_unique<const FichierOuvert>(ouvrir_entree(commande.modele));
@@ -184,11 +184,10 @@ int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreur
   return statut;
 }
 
-int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostream& ecran,
-                      std::ostream& erreurs, const ReglageFils& reglage) {
-  if (commande.action == Commande::Action::verification) {
-    return verifier(commande, ecran, erreurs, reglage);
-  }
+// A conversion named or asked for: the files read, written and replaced, and the lines about them.
+[[gnu::noinline]] int convertir_commande(const Commande& commande, std::istream& clavier,
+                                         std::ostream& ecran, std::ostream& erreurs,
+                                         const ReglageFils& reglage) {
   Console console(ecran);
   // Named on the command line, the files are taken as given and nothing is asked.
   const bool dialogue = commande.action == Commande::Action::dialogue;
@@ -284,6 +283,15 @@ int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostr
   return conversion.statut;
 }
 
+// Each action in a frame of its own, none under the other's deepest calls (`ulimit -s 20`).
+int executer_ou_lever(const Commande& commande, std::istream& clavier, std::ostream& ecran,
+                      std::ostream& erreurs, const ReglageFils& reglage) {
+  if (commande.action == Commande::Action::verification) {
+    return verifier(commande, ecran, erreurs, reglage);
+  }
+  return convertir_commande(commande, clavier, ecran, erreurs, reglage);
+}
+
 }  // namespace
 
 Conversion convertir(FichierWyr& entree, Console& console,
@@ -302,6 +310,11 @@ Conversion convertir_reglee(FichierWyr& entree, Console& console,
 
 namespace {
 
+void ecrire_conversion(Conversion& conversion, FichierWyr& entree,
+                       const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
+                       const ReglageFils& reglage, bool modele_entier,
+                       const std::function<void(std::string_view)>& pendant_le_dessin);
+
 void convertir_dans(Conversion& conversion, FichierWyr& entree, Console& console,
                     const std::optional<DemandeDessin>& dessin, Diagnostics* diagnostics,
                     const ReglageFils& reglage, bool modele_entier,
@@ -316,46 +329,8 @@ void convertir_dans(Conversion& conversion, FichierWyr& entree, Console& console
       signaler_defauts_modele(modele, *diagnostics);
     }
     verifier_references(modele, console);
-    // The support and material types are found on a second thread while the section types and
-    // the stress states are searched.
-    TacheACote types_modele([&modele] { return chercher_types_modele(modele); },
-                            reglage.types_modele_refuse);
-    TypesSections types = chercher_types_sections(modele);
-    conversion.etats = types.etats;
-    TypesModele autres_types = types_modele.resultat();
-    // The picture needs the types alone: it is drawn on a second thread while the stress values
-    // are read again and the file is written, from its own copy of the types. The marks are all
-    // known by now; the writer may still warn of a value it rounds, counted in the title at the
-    // end.
-    auto dessiner = [&modele, &dessin,
-                     types_dessin = dessin ? TypesZab{autres_types.appuis, types.sections,
-                                                      autres_types.materiaux}
-                                           : TypesZab{},
-                     marques = diagnostics != nullptr ? diagnostics->marques() : MarquesDessin{}] {
-      return esquisser_svg(modele, types_dessin, *dessin, marques);
-    };
-    std::optional<TacheACote<decltype(dessiner)>> esquisse;
-    if (dessin) esquisse.emplace(std::move(dessiner), reglage.dessin_refuse);
-    const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
-    if (!modele_entier) {
-      modele.oublier_lignes_contraintes();
-      rendre_pages_liberees();
-    }
-    auto donnees = ecrire_donnees_zab(modele, std::move(types), std::move(autres_types), valeurs,
-                                      diagnostics, reglage.elements_refuse);
-    if (esquisse) {
-      if (pendant_le_dessin) pendant_le_dessin(donnees.octets);
-      DessinSvg image = esquisse->resultat();
-      if (diagnostics != nullptr)
-        compter_avertissements(image, diagnostics->nombre_avertissements());
-      conversion.dessin = std::move(image.octets);
-    }
-    conversion.sortie = std::move(donnees.octets);
-    conversion.types = std::move(donnees.types);
-    conversion.valeurs_etats.assign(valeurs.begin(), valeurs.end());
-    // Fields shown as asterisks: the file is still written, but the run does not count as complete.
-    conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
-    if (!conversion.hors_format.empty()) conversion.statut = 1;
+    ecrire_conversion(conversion, entree, dessin, diagnostics, reglage, modele_entier,
+                      pendant_le_dessin);
   } catch (ArretProgramme& arret) {
     // A stop in the reading hides none of the faults of what it read: mended, the stop would
     // only bring them to light on the next run.
@@ -373,6 +348,55 @@ void convertir_dans(Conversion& conversion, FichierWyr& entree, Console& console
     conversion.etats.clear();
     conversion.valeurs_etats.clear();
   }
+}
+
+// What follows the reading, in a frame of its own: its objects never lie under the reading's
+// deepest calls (a second thread started, a stop thrown), where a stack of 20 KiB has no room
+// to spare.
+[[gnu::noinline]] void ecrire_conversion(
+    Conversion& conversion, FichierWyr& entree, const std::optional<DemandeDessin>& dessin,
+    Diagnostics* diagnostics, const ReglageFils& reglage, bool modele_entier,
+    const std::function<void(std::string_view)>& pendant_le_dessin) {
+  Modele& modele = conversion.modele;
+  // The support and material types are found on a second thread while the section types and
+  // the stress states are searched.
+  TacheACote types_modele([&modele] { return chercher_types_modele(modele); },
+                          reglage.types_modele_refuse);
+  TypesSections types = chercher_types_sections(modele);
+  conversion.etats = types.etats;
+  TypesModele autres_types = types_modele.resultat();
+  // The picture needs the types alone: it is drawn on a second thread while the stress values
+  // are read again and the file is written, from its own copy of the types. The marks are all
+  // known by now; the writer may still warn of a value it rounds, counted in the title at the
+  // end.
+  auto dessiner =
+      [&modele, &dessin,
+       types_dessin = dessin ? TypesZab{autres_types.appuis, types.sections, autres_types.materiaux}
+                             : TypesZab{},
+       marques = diagnostics != nullptr ? diagnostics->marques() : MarquesDessin{}] {
+        return esquisser_svg(modele, types_dessin, *dessin, marques);
+      };
+  std::optional<TacheACote<decltype(dessiner)>> esquisse;
+  if (dessin) esquisse.emplace(std::move(dessiner), reglage.dessin_refuse);
+  const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
+  if (!modele_entier) {
+    modele.oublier_lignes_contraintes();
+    rendre_pages_liberees();
+  }
+  auto donnees = ecrire_donnees_zab(modele, std::move(types), std::move(autres_types), valeurs,
+                                    diagnostics, reglage.elements_refuse);
+  if (esquisse) {
+    if (pendant_le_dessin) pendant_le_dessin(donnees.octets);
+    DessinSvg image = esquisse->resultat();
+    if (diagnostics != nullptr) compter_avertissements(image, diagnostics->nombre_avertissements());
+    conversion.dessin = std::move(image.octets);
+  }
+  conversion.sortie = std::move(donnees.octets);
+  conversion.types = std::move(donnees.types);
+  conversion.valeurs_etats.assign(valeurs.begin(), valeurs.end());
+  // Fields shown as asterisks: the file is still written, but the run does not count as complete.
+  conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
+  if (!conversion.hors_format.empty()) conversion.statut = 1;
 }
 
 }  // namespace
