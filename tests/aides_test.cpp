@@ -64,6 +64,30 @@ std::string fixture(std::string_view nom) {
   return lire_fichier(chemin_fixture(nom));
 }
 
+std::string modele_en_chaine(int elements, int points) {
+  std::string modele = "noeuds " + std::to_string(elements + 1) + "\n";
+  for (int n = 1; n <= elements + 1; ++n)
+    modele += std::to_string(n) + " " + std::to_string(n) + ". 0. 0.\n";
+  modele += "appuis 1\n1 1 Dx Dy Dz Rx Ry Rz\nbarres " + std::to_string(elements) + "\n";
+  for (int e = 1; e <= elements; ++e) {
+    modele +=
+        std::to_string(e) + " " + std::to_string(e) + " " + std::to_string(e + 1) + " 0. 0.\n";
+  }
+  for (int e = 1; e <= elements; ++e) {
+    modele += std::to_string(e) + " " + std::to_string(1 + e % 3) + ". 1. 1. 1. 1. 1.\n";
+  }
+  modele += "MATERIAUX\n";
+  for (int e = 1; e <= elements; ++e) modele += std::to_string(e) + " 2.1E8 0.3 78.5 1.2E-5\n";
+  for (int p = 1; p <= points; ++p) {
+    modele += "CONTRAINTES GENERALISEES POINT " + std::to_string(p) + " :\n";
+    for (int e = 1; e <= elements; ++e) {
+      const std::string v = std::to_string((e * 7 + p * 13) % 1000);
+      modele += std::to_string(e) + " -" + v + ".5 " + v + ".25 1.5E-3 0.1 -2. " + v + ".\n";
+    }
+  }
+  return modele;
+}
+
 Modele modele_lu(std::string_view texte) {
   FichierWyr fichier(texte);
   std::ostringstream ecran;

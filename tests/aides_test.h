@@ -63,6 +63,11 @@ std::filesystem::path chemin_fixture(std::string_view nom);
 // The model read from `texte` as the converter reads it, its console lines set aside.
 Modele modele_lu(std::string_view texte);
 
+// A chain of `elements` bars along x, fixed at its first node, three sections, and `points`
+// stress points of a line a bar: with 400 bars and 80 points, more than a megabyte, which a
+// conversion reads with its second threads.
+std::string modele_en_chaine(int elements, int points);
+
 // A fresh folder, removed with its content at the end of the test.
 class DossierTemporaire {
  public:

@@ -770,26 +770,7 @@ TEST(ExecuterWithNames, StopsWithTheirLine) {
 // model given once through a pipe, read on one thread with its values held.
 TEST(Convertir, ALargeFileConvertsAsThroughAPipe) {
   constexpr int nele = 400;
-  std::string modele = "noeuds " + std::to_string(nele + 1) + "\n";
-  for (int n = 1; n <= nele + 1; ++n)
-    modele += std::to_string(n) + " " + std::to_string(n) + ". 0. 0.\n";
-  modele += "appuis 1\n1 1 Dx Dy Dz Rx Ry Rz\nbarres " + std::to_string(nele) + "\n";
-  for (int e = 1; e <= nele; ++e) {
-    modele +=
-        std::to_string(e) + " " + std::to_string(e) + " " + std::to_string(e + 1) + " 0. 0.\n";
-  }
-  for (int e = 1; e <= nele; ++e) {
-    modele += std::to_string(e) + " " + std::to_string(1 + e % 3) + ". 1. 1. 1. 1. 1.\n";
-  }
-  modele += "MATERIAUX\n";
-  for (int e = 1; e <= nele; ++e) modele += std::to_string(e) + " 2.1E8 0.3 78.5 1.2E-5\n";
-  for (int p = 1; p <= 80; ++p) {
-    modele += "CONTRAINTES GENERALISEES POINT " + std::to_string(p) + " :\n";
-    for (int e = 1; e <= nele; ++e) {
-      const std::string v = std::to_string((e * 7 + p * 13) % 1000);
-      modele += std::to_string(e) + " -" + v + ".5 " + v + ".25 1.5E-3 0.1 -2. " + v + ".\n";
-    }
-  }
+  const std::string modele = test::modele_en_chaine(nele, 80);
   ASSERT_GT(modele.size(), std::size_t{1} << 20);
   const test::DossierTemporaire dossier;
   test::ecrire_fichier(dossier / "grand.wyr", modele);
