@@ -53,6 +53,16 @@ bool limites_laissent(std::uint64_t octets) {
 
 }  // namespace
 
+bool memoire_sans_limite() {
+  return limites_laissent(RLIM_INFINITY);
+}
+
+void un_seul_tas() {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void preparer_memoire(std::uint64_t taille_entree) {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
   if (taille_entree < taille_grandes_pages) return;

@@ -21,6 +21,13 @@ void preparer_memoire(std::uint64_t taille_entree);
 // of the faults its first touches would take.
 void preparer_pages(void* debut, std::size_t octets);
 
+// No limit on the address space or on the data (a batch scheduler's `ulimit -v`) bounds the run.
+bool memoire_sans_limite();
+
+// Every thread of the run allocates from the one heap that `preparer_memoire` prepares: a heap of
+// a thread's own would grow 4 KiB at a time, a page fault for each.
+void un_seul_tas();
+
 // The whole pages of the heap's free blocks go back to the system, its free top excepted: memory
 // given back in the middle of the run no longer counts in its peak.
 void rendre_pages_liberees();

@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "wyrzab.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <array>
 #include <cerrno>
@@ -412,18 +407,13 @@ namespace {
 // report made there, which costs more than the thread saves.
 ReglageFils reglage_du_processus() {
   ReglageFils reglage;
-  for (const int ressource : {RLIMIT_AS, RLIMIT_DATA}) {
-    rlimit limite{};
-    if (::getrlimit(ressource, &limite) != 0 || limite.rlim_cur != RLIM_INFINITY) {
-      reglage.dessin_refuse = true;
-      reglage.rapport_refuse = true;
-      reglage.ecriture_dessin_refusee = true;
-      return reglage;
-    }
+  if (!memoire_sans_limite()) {
+    reglage.dessin_refuse = true;
+    reglage.rapport_refuse = true;
+    reglage.ecriture_dessin_refusee = true;
+    return reglage;
   }
-#if defined(__GLIBC__) && defined(M_ARENA_MAX)
-  mallopt(M_ARENA_MAX, 1);
-#endif
+  un_seul_tas();
   return reglage;
 }
 
