@@ -376,7 +376,10 @@ void convertir_dans(Conversion& conversion, FichierWyr& entree, Console& console
   const auto valeurs = lire_valeurs_etats(entree, modele, types.etats);
   if (!modele_entier) {
     modele.oublier_lignes_contraintes();
-    rendre_pages_liberees();
+    // The pages freed go back to the system only when no picture is drawn: the drawing takes
+    // its memory from them meanwhile, and pages given back would be taken again a fault at a
+    // time, which tripled the drawing's time for a peak that stayed the same.
+    if (!dessin) rendre_pages_liberees();
   }
   auto donnees = ecrire_donnees_zab(modele, std::move(types), std::move(autres_types), valeurs,
                                     diagnostics, reglage.elements_refuse);
