@@ -496,7 +496,8 @@ class SourceEnAttente final : public SourceOctets {
     std::atomic<bool> fil_fini{false};
   };
 
-  // Each read gives at most `morceau` bytes.
+  // Each read gives at most `morceau` bytes; the scan's reads (not `second`) wait at `attente`
+  // for the thread to end.
   SourceEnAttente(std::shared_ptr<Partage> partage, std::uint64_t attente, bool second,
                   std::size_t morceau = SIZE_MAX)
       : partage_(std::move(partage)), attente_(attente), second_(second), morceau_(morceau) {}
@@ -510,7 +511,13 @@ class SourceEnAttente final : public SourceOctets {
       }
     }
     const auto debut = static_cast<std::size_t>(std::min<std::uint64_t>(position_, octets.size()));
-    const std::size_t n = std::min({taille, morceau_, octets.size() - debut});
+    std::size_t n = std::min({taille, morceau_, octets.size() - debut});
+    // Nothing from the bytes at the floor on until the thread is done: a read that starts below
+    // it ends there, so that the scan cannot get into the thread's lines first, however late
+    // the system runs the thread.
+    if (!second_ && position_ < attente_ && !partage_->fil_fini) {
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(n, attente_ - position_));
+    }
     std::copy_n(octets.data() + debut, n, tampon);
     position_ += n;
     if (!second_) lus_ += n;
