@@ -25,22 +25,7 @@ class TacheACote {
 
   // `fil_refuse` starts no thread, as if the system had refused one.
   explicit TacheACote(Travail travail, bool fil_refuse = false) : travail_(std::move(travail)) {
-    if (fil_refuse) return;
-    // The thread is born holding back every signal, so that one sent to the process is taken by
-    // the caller's thread, which holds back those that would end the process while it has a
-    // temporary file to remove.
-    sigset_t tous;
-    sigset_t avant;
-    ::sigfillset(&tous);
-    ::pthread_sigmask(SIG_BLOCK, &tous, &avant);
-    try {
-      fil_ = std::jthread([this] { executer(); });
-    } catch (const std::system_error&) {
-      // No thread: the work waits for `resultat`.
-    } catch (const std::bad_alloc&) {
-      // No memory for the thread's own state: the same.
-    }
-    ::pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+    if (!fil_refuse) lancer();
   }
   TacheACote(const TacheACote&) = delete;
   TacheACote& operator=(const TacheACote&) = delete;
@@ -59,6 +44,27 @@ class TacheACote {
   }
 
  private:
+  // In a frame of its own, which holds the signal masks only while the thread is started: inlined
+  // into each caller, the masks of every task it starts would stay in that caller's frame, under
+  // the deepest calls that follow (a stack of 20 KiB, `ulimit -s 20`).
+  [[gnu::noinline]] void lancer() {
+    // The thread is born holding back every signal, so that one sent to the process is taken by
+    // the caller's thread, which holds back those that would end the process while it has a
+    // temporary file to remove.
+    sigset_t tous;
+    sigset_t avant;
+    ::sigfillset(&tous);
+    ::pthread_sigmask(SIG_BLOCK, &tous, &avant);
+    try {
+      fil_ = std::jthread([this] { executer(); });
+    } catch (const std::system_error&) {
+      // No thread: the work waits for `resultat`.
+    } catch (const std::bad_alloc&) {
+      // No memory for the thread's own state: the same.
+    }
+    ::pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+  }
+
   void executer() {
     try {
       resultat_.emplace(travail_());
