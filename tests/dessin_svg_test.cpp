@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -681,6 +682,65 @@ TEST(DessinSvg, EccentricEndsAndColourByMaterial) {
 }
 
 // Tooltips lie on invisible strokes 8 px wide: the pointer finds them, the eye does not.
+// Equal members render with equal weight: ten beams of one section at heights that fall at
+// many fractions of a pixel each cover the same rows across their width, inked alike. A place
+// left between two pixels spreads a stroke over one row more, partly inked at its edges.
+TEST(DessinSvg, EqualMembersRenderWithEqualWeight) {
+  constexpr int poutres = 10;
+  std::string texte = "ECHELLE\nnoeuds " + std::to_string(2 * poutres) + "\n";
+  for (int k = 0; k < poutres; ++k) {
+    const std::string z = std::to_string(0.37 * k);
+    texte += std::to_string(2 * k + 1) + " 0. 0. " + z + "\n";
+    texte += std::to_string(2 * k + 2) + " 10. 0. " + z + "\n";
+  }
+  texte += "appuis 1\n1 1 DxDyDzRxRyRz\nbarres " + std::to_string(poutres) + "\n";
+  for (int k = 0; k < poutres; ++k) {
+    texte += std::to_string(k + 1) + " " + std::to_string(2 * k + 1) + " " +
+             std::to_string(2 * k + 2) + " 0. 0.\n";
+  }
+  for (int k = 0; k < poutres; ++k) {
+    texte += std::to_string(k + 1) + " 0.01 0.008 0.008 2E-5 1E-5 1E-5\n";
+  }
+  texte += materiaux(poutres);
+  std::ostringstream ecran;
+  Console console(ecran);
+  FichierWyr fichier(test::source_tuyau(texte));
+  const auto conversion =
+      convertir(fichier, console, DemandeDessin{"m.wyr", std::nullopt, Etiquettes::aucune});
+  ASSERT_TRUE(conversion.dessin) << ecran.str();
+  const Image image = rendre(*conversion.dessin);
+  auto n = places_des_noeuds(*conversion.dessin);
+  ASSERT_EQ(n.size(), static_cast<std::size_t>(2 * poutres));
+
+  // Each beam's ink, row by row across it, in three columns along it: the same rows, inked
+  // alike, for every beam.
+  const auto profil = [&](double x, double y) {
+    std::vector<double> encre;
+    for (int dy = -5; dy <= 5; ++dy) {
+      const Couleur c = image.a(x, y + dy);
+      encre.push_back(1 - (c[0] + c[1] + c[2]) / (3 * 255.0));
+    }
+    return encre;
+  };
+  std::set<double> fractions;
+  const std::vector<double> premier = profil(milieu(n[1], n[2]).x + 0.5, n[1].y);
+  for (int k = 0; k < poutres; ++k) {
+    const Place& a = n[2 * k + 1];
+    const Place& b = n[2 * k + 2];
+    // Where the beam would lie from the first one, unsnapped: 0.37 m a beam, at the scale of 10 m.
+    const double decalage = 0.37 * k * (b.x - a.x) / 10;
+    fractions.insert(std::round(10 * (decalage - std::floor(decalage))));
+    for (const double t : {0.3, 0.5, 0.7}) {
+      const std::vector<double> vu = profil(a.x + t * (b.x - a.x) + 0.5, a.y);
+      for (std::size_t r = 0; r < vu.size(); ++r) {
+        EXPECT_NEAR(vu[r], premier[r], 0.04) << "beam " << k + 1 << " at " << t << ", row " << r;
+      }
+    }
+  }
+  // The heights fall at many fractions of a pixel, which unsnapped places would show.
+  EXPECT_GE(fractions.size(), 5U);
+}
+
 TEST(DessinSvg, WideInvisibleHoverStrokes) {
   const std::string svg = dessin_de(portique());
   const auto debut = svg.find(
