@@ -505,6 +505,26 @@ class Temporaire {
     throw echec_ecriture(nom_sortie, EEXIST);
   }
 
+  // The file written ahead, given a temporary name beside `base` through /proc. Nothing when
+  // that cannot be (no /proc, a folder that refuses the link, no free name): the ordinary
+  // temporary is made instead.
+  static std::optional<Temporaire> lier(const Descripteur& dossier, const std::string& base,
+                                        Descripteur& fichier) {
+    std::array<char, 24> chiffres{};
+    const auto fin =
+        std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), fichier.numero()).ptr;
+    const std::string chemin = "/proc/self/fd/" + std::string(chiffres.data(), fin);
+    for (int essai = 0; essai < essais; ++essai) {
+      std::string nom = nom_au_hasard(base);
+      if (::linkat(AT_FDCWD, chemin.c_str(), dossier.numero(), nom.c_str(), AT_SYMLINK_FOLLOW) ==
+          0) {
+        return Temporaire(dossier, std::move(nom), std::move(fichier));
+      }
+      if (errno != EEXIST && errno != EINTR) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
   Temporaire(Temporaire&& autre) noexcept
       : dossier_(autre.dossier_),
         nom_(std::move(autre.nom_)),
@@ -535,6 +555,8 @@ class Temporaire {
  private:
   Temporaire(const Descripteur& dossier, std::string nom, int numero)
       : dossier_(dossier), nom_(std::move(nom)), fichier_(numero) {}
+  Temporaire(const Descripteur& dossier, std::string nom, Descripteur fichier)
+      : dossier_(dossier), nom_(std::move(nom)), fichier_(std::move(fichier)) {}
 
   const Descripteur& dossier_;
   std::string nom_;
@@ -672,31 +694,66 @@ struct Origine {
   const EtatFichier* etat = nullptr;
 };
 
-// The bytes go to `place` through a temporary beside it, which takes what `modele` carries and
-// is renamed over it. 0 when done; otherwise, when the rename cannot serve and nothing has been
-// touched, why: a folder that takes no new file or lets none go, an owner or permission bits a
-// new file cannot take.
-int remplacer_par_renommage(const Place& place, const Origine& modele, std::string_view nom,
-                            std::string_view octets, std::vector<std::string>& pertes) {
-  if (dossier_sans_retrait(place.dossier)) return EPERM;
-  SignauxRetenus signaux;
-  int raison = 0;
+// What the new file takes from the output opened at the start: nothing for a new output.
+Origine origine_de(const FichierOuvert& sortie) {
+  return sortie.absente ? Origine{} : Origine{&sortie.descripteur, &sortie.etat};
+}
+
+// The bytes already in a file without a name, written ahead and flushed, with what it could not
+// keep of the replaced file: the rename takes it rather than a new temporary. Empty when none.
+struct DejaEcrit {
+  std::optional<Descripteur> fichier;
+  std::vector<std::string> pertes;
+};
+
+// A new temporary beside the output, holding the bytes and what `modele` carries, flushed.
+// Nothing when the rename cannot serve; `raison` then says why.
+std::optional<Temporaire> temporaire_rempli(const Place& place, const Origine& modele,
+                                            std::string_view nom, std::string_view octets,
+                                            std::vector<std::string>& gardes, int& raison) {
   auto temporaire =
       Temporaire::creer(place.dossier, place.base, modele.etat ? 0600 : 0666, nom, raison);
-  if (!temporaire) return raison;
-  std::vector<std::string> gardes;
+  if (!temporaire) return std::nullopt;
   if (modele.etat && !garder_proprietaire(temporaire->numero(), *modele.etat, gardes)) {
-    return EPERM;
+    raison = EPERM;
+    return std::nullopt;
   }
   ecrire_tout(temporaire->numero(), octets, nom);
   if (modele.etat) {
-    if (!garder_mode(temporaire->numero(), *modele.etat, gardes)) return EPERM;
+    if (!garder_mode(temporaire->numero(), *modele.etat, gardes)) {
+      raison = EPERM;
+      return std::nullopt;
+    }
     copier_attributs(modele.fichier->numero(), temporaire->numero(), gardes);
   }
-  if (sans_interruption([&] { return ::fsync(temporaire->numero()); }) != 0 ||
-      !temporaire->fermer()) {
+  if (sans_interruption([&] { return ::fsync(temporaire->numero()); }) != 0) {
     throw echec_ecriture(nom, errno);
   }
+  return temporaire;
+}
+
+// The bytes go to `place` through a temporary beside it, which takes what `modele` carries and
+// is renamed over it: the file written ahead when there is one, else a new one. 0 when done;
+// otherwise, when the rename cannot serve and nothing has been touched, why: a folder that takes
+// no new file or lets none go, an owner or permission bits a new file cannot take.
+int remplacer_par_renommage(const Place& place, const Origine& modele, std::string_view nom,
+                            std::string_view octets, DejaEcrit& deja,
+                            std::vector<std::string>& pertes) {
+  if (dossier_sans_retrait(place.dossier)) return EPERM;
+  SignauxRetenus signaux;
+  int raison = 0;
+  std::vector<std::string> gardes;
+  auto temporaire = [&]() -> std::optional<Temporaire> {
+    if (deja.fichier) {
+      if (auto lie = Temporaire::lier(place.dossier, place.base, *deja.fichier)) {
+        gardes = std::move(deja.pertes);
+        return lie;
+      }
+    }
+    return temporaire_rempli(place, modele, nom, octets, gardes, raison);
+  }();
+  if (!temporaire) return raison;
+  if (!temporaire->fermer()) throw echec_ecriture(nom, errno);
   if (signaux.en_attente()) {
     temporaire->supprimer();
     signaux.retablir();
@@ -719,11 +776,11 @@ int remplacer_par_renommage(const Place& place, const Origine& modele, std::stri
 // all of them see the new bytes.
 std::vector<std::string> remplacer_fichier_ouvert(const FichierOuvert& sortie,
                                                   const EtatFichier& actuel,
-                                                  std::string_view octets) {
+                                                  std::string_view octets, DejaEcrit& deja) {
   std::vector<std::string> pertes;
   if (S_ISREG(actuel.st_mode) && actuel.st_nlink == 1 &&
-      remplacer_par_renommage(*sortie.place, Origine{&sortie.descripteur, &sortie.etat}, sortie.nom,
-                              octets, pertes) == 0) {
+      remplacer_par_renommage(*sortie.place, origine_de(sortie), sortie.nom, octets, deja,
+                              pertes) == 0) {
     return pertes;
   }
   ecrire_en_place(sortie.descripteur, actuel, octets, sortie.nom);
@@ -750,15 +807,16 @@ void creer_directement(const Place& place, std::string_view octets, std::string_
 // followed, so that no other file (the input among them) can be reached that way. Something
 // there that is neither a regular file nor a link is left alone.
 std::vector<std::string> remplacer_a_la_place(const FichierOuvert& sortie, bool present,
-                                              const EtatFichier& actuel, std::string_view octets) {
+                                              const EtatFichier& actuel, std::string_view octets,
+                                              DejaEcrit& deja) {
   if (present && !S_ISREG(actuel.st_mode) && !S_ISLNK(actuel.st_mode)) {
     if (S_ISDIR(actuel.st_mode)) throw echec_ecriture(sortie.nom, EISDIR);
     throw EchecSysteme{"Cannot write file " + citer(sortie.nom) +
                        ": the file was replaced during the conversion"};
   }
   std::vector<std::string> pertes;
-  const Origine modele = sortie.absente ? Origine{} : Origine{&sortie.descripteur, &sortie.etat};
-  const int raison = remplacer_par_renommage(*sortie.place, modele, sortie.nom, octets, pertes);
+  const int raison =
+      remplacer_par_renommage(*sortie.place, origine_de(sortie), sortie.nom, octets, deja, pertes);
   if (raison == 0) return pertes;
   if (!present && dossier_sans_retrait(sortie.place->dossier)) {
     creer_directement(*sortie.place, octets, sortie.nom);
@@ -768,11 +826,6 @@ std::vector<std::string> remplacer_a_la_place(const FichierOuvert& sortie, bool 
 }
 
 // ---- Written ahead -----------------------------------------------------------------------------
-
-// What the new file takes from the old one, as remplacer_sortie gives it.
-Origine origine_de(const FichierOuvert& sortie) {
-  return sortie.absente ? Origine{} : Origine{&sortie.descripteur, &sortie.etat};
-}
 
 // Descriptors are given lowest first: a file written ahead leaves the run a few above its own
 // (the output's temporary, another file written ahead), or it is not written ahead.
@@ -817,49 +870,22 @@ std::optional<Descripteur> ecrire_sans_nom(const FichierOuvert& sortie, std::str
   return fichier;
 }
 
-// The file written ahead takes the output's place where remplacer_sortie would rename a new file
-// there: named as its temporary, then renamed over the output. False, nothing touched, on the
-// other routes (in place, something else at the place now, a folder that lets nothing go or takes
-// no name, no /proc to name the file through), which remplacer_sortie then takes.
-bool nommer(const FichierOuvert& sortie, const Descripteur& fichier) {
+// The route remplacer_sortie takes, with the bytes written ahead if there are some.
+std::vector<std::string> remplacer_avec(FichierOuvert sortie, std::string_view octets,
+                                        DejaEcrit& deja) {
+  if (sortie.par_descripteur) {
+    ecrire_au_descripteur(sortie, octets);
+    return {};
+  }
   const Place& place = *sortie.place;
   EtatFichier actuel{};
   const bool present =
       ::fstatat(place.dossier.numero(), place.base.c_str(), &actuel, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!present && errno != ENOENT) return false;
+  if (!present && errno != ENOENT) throw echec_ecriture(sortie.nom, errno);
   if (present && !sortie.absente && meme_fichier(actuel, sortie.etat)) {
-    if (!S_ISREG(actuel.st_mode) || actuel.st_nlink != 1) return false;
-  } else if (present && !S_ISREG(actuel.st_mode) && !S_ISLNK(actuel.st_mode)) {
-    return false;
+    return remplacer_fichier_ouvert(sortie, actuel, octets, deja);
   }
-  if (dossier_sans_retrait(place.dossier)) return false;
-  std::array<char, 24> chiffres{};
-  const auto fin =
-      std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), fichier.numero()).ptr;
-  const std::string chemin = "/proc/self/fd/" + std::string(chiffres.data(), fin);
-  const int dossier = place.dossier.numero();
-  SignauxRetenus signaux;
-  std::string nom;
-  for (int essai = 0;; ++essai) {
-    if (essai == Temporaire::essais) return false;
-    nom = Temporaire::nom_au_hasard(place.base);
-    if (::linkat(AT_FDCWD, chemin.c_str(), dossier, nom.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-    if (errno != EEXIST && errno != EINTR) return false;
-  }
-  if (signaux.en_attente()) {
-    ::unlinkat(dossier, nom.c_str(), 0);
-    signaux.retablir();
-    // Still here: the signal is handled.
-    throw echec_ecriture(sortie.nom, EINTR);
-  }
-  if (::renameat(dossier, nom.c_str(), dossier, place.base.c_str()) != 0) {
-    const int raison = errno;
-    ::unlinkat(dossier, nom.c_str(), 0);
-    if (raison == EPERM || raison == EACCES) return false;
-    throw echec_ecriture(sortie.nom, raison);
-  }
-  ::fsync(dossier);
-  return true;
+  return remplacer_a_la_place(sortie, present, actuel, octets, deja);
 }
 
 }  // namespace
@@ -896,19 +922,8 @@ FichierOuvert ouvrir_sortie(const std::string& nom, const FichierOuvert& entree)
 }
 
 std::vector<std::string> remplacer_sortie(FichierOuvert sortie, std::string_view octets) {
-  if (sortie.par_descripteur) {
-    ecrire_au_descripteur(sortie, octets);
-    return {};
-  }
-  const Place& place = *sortie.place;
-  EtatFichier actuel{};
-  const bool present =
-      ::fstatat(place.dossier.numero(), place.base.c_str(), &actuel, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!present && errno != ENOENT) throw echec_ecriture(sortie.nom, errno);
-  if (present && !sortie.absente && meme_fichier(actuel, sortie.etat)) {
-    return remplacer_fichier_ouvert(sortie, actuel, octets);
-  }
-  return remplacer_a_la_place(sortie, present, actuel, octets);
+  DejaEcrit rien;
+  return remplacer_avec(std::move(sortie), octets, rien);
 }
 
 namespace {
@@ -973,11 +988,11 @@ EcritureAvancee ecrire_d_avance(const FichierOuvert& sortie, std::string_view oc
 
 std::vector<std::string> remplacer_sortie(FichierOuvert sortie, std::string_view octets,
                                           EcritureAvancee avance) {
-  if (avance.fichier_ && avance.taille_ == octets.size() && nommer(sortie, *avance.fichier_)) {
-    return std::move(avance.pertes_);
+  DejaEcrit deja;
+  if (avance.fichier_ && avance.taille_ == octets.size()) {
+    deja = {std::move(avance.fichier_), std::move(avance.pertes_)};
   }
-  avance.fichier_.reset();
-  return remplacer_sortie(std::move(sortie), octets);
+  return remplacer_avec(std::move(sortie), octets, deja);
 }
 
 void SortieDessin::ecrire_d_avance(std::string_view octets) {
