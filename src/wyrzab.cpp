@@ -127,8 +127,6 @@ int afficher(std::string_view texte, std::ostream& ecran) {
   return 0;
 }
 
-// The check: read, checked and written in memory as a conversion, with its console lines, its
-// lines on standard error (no output file to name) and its status; then the summary.
 // The report and the page, made from the finished conversion. A failure to make the page (out
 // of memory) comes out at the page's turn, once the report is written.
 struct Faits {
@@ -137,6 +135,8 @@ struct Faits {
   std::exception_ptr echec_page;
 };
 
+// The check: read, checked and written in memory as a conversion, with its console lines, its
+// lines on standard error (no output file to name) and its status; then the summary.
 [[gnu::noinline]] int verifier(const Commande& commande, std::ostream& ecran, std::ostream& erreurs,
                                const ReglageFils& reglage) {
   Console console(ecran);
@@ -396,10 +396,6 @@ void convertir_dans(Conversion& conversion, FichierWyr& entree, Console& console
   conversion.hors_format = enregistrements_hors_format(*conversion.sortie);
   if (!conversion.hors_format.empty()) conversion.statut = 1;
 }
-
-}  // namespace
-
-namespace {
 
 // Under a limit on the address space or on the data (a batch scheduler's `ulimit -v`), the
 // picture, the report and the page are made and written one after the other, as in one thread:
